@@ -338,6 +338,12 @@ void FolvanexServer::setReplyEncoding(const QByteArray &encoding)
     _replyEncoding = encoding;
 }
 
+QStringList FolvanexServer::feedback() const
+{
+    const std::lock_guard<std::recursive_mutex> lock(_mutex);
+    return _feedback;
+}
+
 QList<FolvanexServer::Request> FolvanexServer::requests() const
 {
     std::lock_guard lock(_mutex);
@@ -839,7 +845,27 @@ std::optional<FolvanexServer::Reply> FolvanexServer::setUpRefusal(const User &us
 void FolvanexServer::registerBuiltIns()
 {
     auto authed = [this](UserHandler handler) { return signedIn(std::move(handler)); };
-    _routes.insert(QStringLiteral("/tapi/feedback"), [](const Request &, const std::optional<QString> &) {
+    // The outside feedback endpoint, for the demo: a form's text is kept
+    // (the last hundred, each of at most 16 KB) and acknowledged.
+    _routes.insert(QStringLiteral("/tapi/feedback"), [this](const Request &request, const std::optional<QString> &) {
+        constexpr qsizetype maxFeedbackBytes = 16 * 1024;
+        constexpr qsizetype keptFeedback = 100;
+        if (request.method != "POST")
+            return Reply::json(Json{{"statusCode", 405}, {"body", "POST only"}});
+        if (request.body.size() > maxFeedbackBytes) {
+            Reply reply = Reply::json(Json{{"statusCode", 413}, {"body", "too large"}});
+            reply.status = 413;
+            return reply;
+        }
+        const Json body = request.json();
+        if (!body.is_object() || !body.contains("body") || !body["body"].is_string())
+            return Reply::json(Json{{"statusCode", 400}, {"body", "no text"}});
+        {
+            const std::lock_guard<std::recursive_mutex> lock(_mutex);
+            _feedback << QString::fromStdString(body["body"].get<std::string>());
+            while (_feedback.size() > keptFeedback)
+                _feedback.removeFirst();
+        }
         return Reply::json(Json{{"statusCode", 200}, {"body", "ok"}});
     });
 

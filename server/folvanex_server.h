@@ -351,6 +351,8 @@ public:
     void setReplyEncoding(const QByteArray &encoding);
 
     // ---- what was asked ----
+    // The feedback texts received, oldest first (the last hundred).
+    QStringList feedback() const;
     QList<Request> requests() const;
     QList<Request> requests(const QString &path) const;
     std::optional<Request> lastRequest(const QString &path) const;
@@ -527,6 +529,7 @@ private:
     std::unique_ptr<HttpPort> _api;
     std::unique_ptr<HttpPort> _storage;
     QMap<QString, Handler> _routes;
+    QStringList _feedback;
     // Built-in routes that still have their own handler: their bodies must
     // be JSON when given.
     QSet<QString> _jsonRoutes;

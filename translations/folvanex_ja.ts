@@ -3750,6 +3750,22 @@ The part where the number is enclosed in Half-width double brackets is the fill-
 <context>
     <name>SectionPage</name>
     <message>
+        <source>More</source>
+        <translation>その他</translation>
+    </message>
+    <message>
+        <source>Smaller</source>
+        <translation>小さく</translation>
+    </message>
+    <message>
+        <source>Larger</source>
+        <translation>大きく</translation>
+    </message>
+    <message>
+        <source>Section size</source>
+        <translation>セクションサイズ</translation>
+    </message>
+    <message>
         <source>Back</source>
         <translation>戻る</translation>
     </message>

@@ -8,6 +8,11 @@
 #include "l10n/app_localizations.h"
 #include "app/account/settings_model.h"
 #include "account/user_cache.h"
+#include "app/booklist/book_model.h"
+#include "app/booklist/book_model_keeper.h"
+#include "app/booklist/book_page.h"
+#include "app/kit/controls/tab_list.h"
+#include "app/kit/controls/tabs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 
 namespace {
@@ -221,6 +227,34 @@ TEST_F(SettingsDialogTest, TabEditsDroppedByBackKeptByDone)
     runTask(model.save());
     EXPECT_EQ(config().ignoreTabs, QStringList{QStringLiteral("wg-b")});
     EXPECT_EQ(runTask(store().getUser(userId)).ignoreTabs, QStringList{QStringLiteral("wg-b")});
+}
+
+// Tabs hidden or moved in the dialog and kept by "Done" show on the book page
+// at once, not at its next load.
+TEST_F(SettingsDialogTest, SavedTabsShowOnTheBookPageAtOnce)
+{
+    config().workgroupTabs = {ManagedUserGroup(QStringLiteral("Team A"), QStringLiteral("wg-a")),
+                              ManagedUserGroup(QStringLiteral("Team B"), QStringLiteral("wg-b"))};
+    config().ignoreTabs = {};
+    config().setBookList(std::make_unique<BookModelKeeper>(&config(), BookListCorePorts{}));
+    auto page = std::make_unique<BookPage>(&config().getBook());
+    page->resize(900, 700);
+    page->show();
+    QApplication::processEvents();
+    ASSERT_EQ(page->tabBar()->tabs().size(), 3);
+
+    QPointer<SettingsDialog> dialog = SettingsDialog::open(nav);
+    ASSERT_TRUE(waitUntil([&] { return dialog->model().loaded; }));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("tabsRow")), Qt::LeftButton);
+    auto *list = dialog->findChild<TabList *>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible(); }));
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(0).center());
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("doneButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !config().ignoreTabs.isEmpty(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(page->tabBar()->tabs().size(), 2);
+    page.reset();
 }
 
 TEST_F(SettingsDialogTest, CacheSizeAndClearing)

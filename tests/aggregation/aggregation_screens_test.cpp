@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractItemView>
+#include <QRegularExpression>
 
 namespace {
 
@@ -281,6 +283,64 @@ TEST_F(AggregationScreens, TheFolderDialogWorksOnACopy)
     AggregationToolEntryDialog empty(fresh, books[0], choose);
     empty.saveButton()->click();
     EXPECT_EQ(empty.result(), QDialog::Rejected) << "Save without a folder gives nothing";
+}
+
+// The open list of target sections shows the chosen one readable: in its
+// blue, not drawn over by the selection's fill of the same blue.
+TEST_F(AggregationScreens, TheChosenSectionIsReadableInTheOpenList)
+{
+    SyncConfigEntry entry;
+    entry.syncConfigId = 1;
+    entry.sourceFolder = QStringLiteral("/home/ann/scans");
+    entry.targetBookUUID = *books[0]->id;
+    entry.targetSectionUUID = *(*books[0]->sections)[1]->id;
+    auto choose = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    AggregationToolEntryDialog dialog(entry, books[0], choose);
+    dialog.resize(540, 420);
+    dialog.show();
+    QApplication::processEvents();
+    QComboBox *combo = dialog.sections();
+    ASSERT_EQ(combo->currentIndex(), 2);
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView *view = combo->view();
+    ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
+    QApplication::processEvents();
+    const QRect row = view->visualRect(combo->model()->index(2, 0));
+    ASSERT_FALSE(row.isEmpty());
+    const QImage shot = view->viewport()->grab(row).toImage();
+    const QColor ground = shot.pixelColor(1, shot.height() / 2);
+    int ink = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                    + std::abs(c.blue() - ground.blue()) > 150)
+                ++ink;
+        }
+    EXPECT_GT(ink, 20) << "the chosen row's text does not stand out from its ground";
+    combo->hidePopup();
+}
+
+// A log line's time: the numeric date with its whole year, then the hour and
+// the minute, whatever locale the program runs in.
+TEST(AggregationLogTime, NumericDateHourAndMinute)
+{
+    const QDateTime at(QDate(2026, 12, 18), QTime(2, 40, 5), Qt::UTC);
+    const QLocale before;
+    struct Case {
+        QLocale locale;
+        const char *pattern;
+    };
+    for (const Case &c : {Case{QLocale::c(), "^12/18/2026 2:40.AM$"},
+                          Case{QLocale(QLocale::English, QLocale::UnitedStates), "^12/18/2026 2:40.AM$"},
+                          Case{QLocale(QLocale::English, QLocale::UnitedKingdom), "^18/12/2026 02:40$"},
+                          Case{QLocale(QLocale::Japanese, QLocale::Japan), "^2026/12/18 2:40$"}}) {
+        QLocale::setDefault(c.locale);
+        const QString shown = AggregationToolLogsDialog::formatTime(at);
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.pattern)).match(shown).hasMatch())
+            << c.locale.name().toStdString() << ": " << shown.toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 Json logLine(const QString &op, const QString &book, int i)

@@ -7,6 +7,7 @@
 #include "base/file_copy_job.h"
 #include "account/user_cache.h"
 #include "base/path_safety.h"
+#include "base/async.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,6 +172,53 @@ TEST_F(BookListTest, DeleteRemovesTheBookOnBothSides)
     env->runSync();
     runTask(logic().getBookListWithoutSync());
     EXPECT_EQ(shownIds(), QStringList{*keep->id});
+}
+
+// A book that reached the server from this list (a copy, a new book) and is
+// deleted before the next refresh stays deleted: the deletion goes on the
+// revision the server gave it, even when it leaves before that answer came.
+TEST_F(BookListTest, ACopyOrANewBookDeletedBeforeTheRefreshStaysDeleted)
+{
+    BookPtr atlas = storedBook(QStringLiteral("Atlas"), 1, 1);
+    env->runSync();
+    runTask(logic().getBookListWithoutSync());
+    ASSERT_TRUE(shown(*atlas->id));
+    runTask(logic().duplicateBooks({shown(*atlas->id)}));
+    env->settle();
+    const QString copyId = entryIdOf(*model->allBooks.front());
+    ASSERT_NE(copyId, *atlas->id);
+
+    Book::Args args;
+    args.title = QStringLiteral("Fresh");
+    args.userId = env->userId;
+    args.sections = std::vector<SectionsPtr>{};
+    BookPtr fresh = Book::create(args);
+    runTask(logic().saveBook(fresh));
+    env->settle();
+    ASSERT_TRUE(waitUntil([&] { return !logic().busy; }));
+
+    // A new book deleted while its first upload is still on its way.
+    args.title = QStringLiteral("Hasty");
+    BookPtr hasty = Book::create(args);
+    fireAndForget(logic().saveBook(hasty));
+    ASSERT_TRUE(waitUntil([&] { return bool(shown(*hasty->id)); }));
+    logic().deleteBooks({shown(*hasty->id)});
+
+    for (const QString &id : {copyId, *fresh->id}) {
+        ASSERT_FALSE(env->repo.book(id).is_null());
+        logic().deleteBooks({shown(id)});
+    }
+    env->settle();
+    for (const QString &id : {copyId, *fresh->id, *hasty->id}) {
+        EXPECT_TRUE(waitUntil([&] {
+            const auto *item = env->repo.item(id);
+            return item && item->deleted;
+        })) << id.toStdString();
+    }
+    env->runSync();
+    runTask(logic().getBookListWithoutSync());
+    EXPECT_EQ(shownIds(), QStringList{*atlas->id});
+    EXPECT_FALSE(env->repo.item(*atlas->id)->deleted);
 }
 
 TEST_F(BookListTest, ReturnToCloudKeepsNeverUploadedFilesAndDownloadBringsTheRestBack)

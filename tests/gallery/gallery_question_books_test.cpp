@@ -32,6 +32,8 @@
 #include "questions/question_book_database.h"
 #include "base/format_util.h"
 
+#include <QPushButton>
+#include <QTest>
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
@@ -260,6 +262,20 @@ TEST_F(QuestionBooksGallery, ResultDownloadDialog)
         auto *dialog = new QuestionReslutExportDialog(QStringLiteral("b1:2"), sampleText("Workshop Safety Check", "作業場の安全確認"));
         dialog->setDates(QDate(2026, 4, 1), QDate(2026, 6, 30));
         nav->openDialog(dialog, dialog->routeOptions());
+    });
+}
+
+// The From button's picker, opened on the date the button shows: that day is
+// the one marked.
+TEST_F(QuestionBooksGallery, ResultDownloadDatePicker)
+{
+    shootNavigator(QStringLiteral("question-result-date-picker"), [](Navigator *nav) {
+        auto *dialog = new QuestionReslutExportDialog(QStringLiteral("b1:2"), sampleText("Workshop Safety Check", "作業場の安全確認"));
+        dialog->setDates(QDate(2026, 4, 15), QDate(2026, 6, 30));
+        nav->openDialog(dialog, dialog->routeOptions());
+        QApplication::processEvents();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("fromButton")), Qt::LeftButton);
+        QApplication::processEvents();
     });
 }
 

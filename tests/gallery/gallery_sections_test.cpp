@@ -99,6 +99,16 @@ TEST_F(GallerySections, SectionPageAddMenu)
     });
 }
 
+// A book without sections: the picture above the text.
+TEST_F(GallerySections, SectionPageEmpty)
+{
+    shootPage(QStringLiteral("section-page-empty"), [](SectionModel &model) {
+        model.unsafeBook()->download = true;
+        model.unsafeBook()->sections->clear();
+        model.refresh();
+    });
+}
+
 TEST_F(GallerySections, SectionPageList)
 {
     shootPage(QStringLiteral("section-page-list"), [](SectionModel &model) {

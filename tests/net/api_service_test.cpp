@@ -351,9 +351,14 @@ TEST_F(HttpFixture, LogoutFeedbackAndMessageReplies)
     server.setReply("/api/logout", Json{{"code", 200}});
     EXPECT_FALSE(runTask(api().logout()));
 
+    // Left at its example address, the feedback goes nowhere.
+    server.clearRequests();
+    EXPECT_FALSE(runTask(api().sendFeedBack(QStringLiteral("nobody hears"), QStringLiteral("agent"))));
+    EXPECT_EQ(server.requestCount("/tapi/feedback"), 0);
     // The feedback service is another origin: no login cookie.
     ApiService::setFeedbackUrl(QStringLiteral("http://127.0.0.1:%1/tapi/feedback").arg(server.storagePort()));
     EXPECT_TRUE(runTask(api().sendFeedBack(QStringLiteral("nice"), QStringLiteral("agent"))));
+    EXPECT_EQ(server.feedback(), QStringList{QStringLiteral("nice")});
     EXPECT_FALSE(server.lastRequest("/tapi/feedback")->hasHeader("Cookie"));
     EXPECT_EQ(server.lastRequest("/tapi/feedback")->json()["requestContext"]["identity"]["userAgent"], "agent");
     FolvanexServer::Fault down;

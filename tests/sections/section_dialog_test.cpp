@@ -423,7 +423,8 @@ TEST(SectionDialogWeb, RefusedSlowAndBadLinksKeepTheDialogOpen)
     env.webLink.timeout = std::chrono::milliseconds(200);
     const QString missing = env.server.url("/missing");
     const QString late = env.server.url("/slow");
-    // The field keeps the link as typed, and the message names it so.
+    // A link typed without a scheme is completed with "https://" in the
+    // field, and the message names it so; the others stay as typed.
     const QString bare = QString(missing).remove(QStringLiteral("http://"));
     for (const QString &link : {missing, late, bare, QStringLiteral("http:///nohost"),
                                 QStringLiteral("javascript:alert(1)")}) {
@@ -433,10 +434,11 @@ TEST(SectionDialogWeb, RefusedSlowAndBadLinksKeepTheDialogOpen)
         state->url = link;
         EXPECT_FALSE(runTask(state->save()).has_value()) << link.toStdString();
         ASSERT_EQ(env.alerts.size(), 1) << link.toStdString();
-        EXPECT_EQ(env.alerts[0], link + " is not correctURL!");
+        const QString checked = link == bare ? QStringLiteral("https://") + link : link;
+        EXPECT_EQ(env.alerts[0], checked + " is not correctURL!");
         EXPECT_EQ(s->webUrl, QString()) << "the section is unchanged";
         EXPECT_FALSE(s->title.has_value() && !s->title->isEmpty());
-        EXPECT_EQ(state->url, link);
+        EXPECT_EQ(state->url, checked);
         EXPECT_EQ(LoadingManager::count(), 0);
     }
 }
@@ -657,14 +659,18 @@ TEST(SectionDialogPage, EditorAndWebsiteFromThePage)
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->urlField()->isVisibleTo(dialog));
     EXPECT_FALSE(dialog->fileList()->isVisibleTo(dialog));
-    dialog->urlField()->setText(env.server.url("/missing"));
-    dialog->doneButton()->click();
+    // Typed without its scheme: the field shows it completed.
+    const QString bare = QString(env.server.url("/missing")).remove(QStringLiteral("http://"));
+    dialog->urlField()->setFocus();
+    QTest::keyClicks(dialog->urlField(), bare);
+    QTest::mouseClick(dialog->doneButton(), Qt::LeftButton);
     CommonAlertDialog *alert = nullptr;
     for (int i = 0; i < 500 && !alert; ++i) {
         QTest::qWait(10);
         alert = qobject_cast<CommonAlertDialog *>(env.navigator->topDialog());
     }
     ASSERT_TRUE(alert);
+    EXPECT_EQ(dialog->urlField()->text(), QStringLiteral("https://") + bare);
     alert->okButton()->click();
     ASSERT_TRUE(waitUntil([&] { return env.navigator->topDialog() == dialog && !dialog->state().saving(); }, 5000));
     dialog->urlField()->setText(env.server.url("/ok"));

@@ -298,7 +298,7 @@ TEST(SectionOps, ABigBookReadOffTheLoopNeverPutsBackAnOlderRead)
     EXPECT_EQ(env.host().ownBooks.front()->sections->front()->attachments.size(), SectionHost::offLoopItems);
 }
 
-TEST(SectionOps, SaveSectionsPutsThemOnTopInTheOrderChosen)
+TEST(SectionOps, SaveSectionsPutsThemOnTopTheLastFirst)
 {
     SectionEnv env;
     BookPtr book = env.publish(env.bookWithSections("Many", 1));
@@ -313,8 +313,8 @@ TEST(SectionOps, SaveSectionsPutsThemOnTopInTheOrderChosen)
     env.server.clearRequests();
     runTask(model.logic().saveSections(fresh));
     model.logic().setList();
-    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"A", "B", "C", "S0"}));
-    EXPECT_EQ(storedSectionOrders(*book->id, {"A", "B", "C", "S0"}), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(SectionEnv::titles(model.shownSections), QStringList({"C", "B", "A", "S0"}));
+    EXPECT_EQ(storedSectionOrders(*book->id, {"C", "B", "A", "S0"}), (std::vector<int>{0, 1, 2, 3}));
     for (const auto &s : fresh)
         EXPECT_EQ(s->status, 1);
     env.settle();

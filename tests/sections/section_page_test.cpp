@@ -14,9 +14,13 @@
 #include <QPushButton>
 #include "app/sections/section_tile_delegate.h"
 #include "app/kit/edit_bottom_page.h"
+#include "app/kit/common_app_bar.h"
 #include "app/kit/controls/fab_with_bubble_menu.h"
 
+#include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
 #include <QTest>
@@ -424,4 +428,138 @@ TEST(SectionPage, ACopysTileTakesItsFilesPresenceFromTheCopyOnlyOnce)
     EXPECT_EQ(copyOf(), copy);
     EXPECT_NEAR(fresh->downloadRatio, 2.0 / 3, 1e-9);
     env.settle();
+}
+
+// A second round of edit mode starts from nothing selected, and so does its
+// bar: no action of the last round's selection is offered, and a tap on one
+// does nothing (Info left edit mode, Delete asked for nothing to delete).
+TEST(SectionPage, TheEditBarComesBackWithNothingOffered)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Rounds", 10);
+    for (int i = 0; i < 2; ++i)
+        env.addSection(book, QStringLiteral("S%1").arg(i), 10 + i);
+    env.storeLocal(book);
+    env.host().ownBooks = {book};
+    env.host().ownBookId = book->id;
+    SectionModel model(env.sections);
+    SectionPage page(&model);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+
+    QTest::mouseClick(page.editButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    const QRect tile = page.listView()->visualRect(page.listModel()->index(0));
+    QTest::mouseClick(page.listView()->viewport(), Qt::LeftButton, {}, tile.center());
+    QApplication::processEvents();
+    ASSERT_EQ(model.selection.size(), 1u);
+    EditBottomModel *bar = page.editBar()->bottomModel();
+    ASSERT_TRUE(bar->delete_ && bar->info);
+    QTest::mouseClick(page.appBar()->doneButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(model.isEdit());
+
+    QTest::mouseClick(page.editButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(model.isEdit());
+    EXPECT_TRUE(model.selection.empty());
+    bar = page.editBar()->bottomModel();
+    for (int code : {EditBottomModel::EditCode, EditBottomModel::CopyCode, EditBottomModel::ExportCode,
+                     EditBottomModel::InfoCode, EditBottomModel::DeleteCode})
+        EXPECT_FALSE(bar->flag(code)) << code;
+    QTest::mouseClick(page.editBar()->button(EditBottomModel::InfoCode), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(model.isEdit());
+    QTest::mouseClick(page.editBar()->button(EditBottomModel::DeleteCode), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(book->sections->size(), 2u);
+    EXPECT_TRUE(model.isEdit());
+}
+
+// The page's tools at its widths: the size row of the grid in edit mode, the
+// more menu in place of reorder and view on a narrow page, the sort menu kept
+// inside the window, and the empty book's picture.
+TEST(SectionPage, SizeRowMoreMenuSortMenuAndEmptyPicture)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Tools", 10);
+    for (int i = 0; i < 3; ++i)
+        env.addSection(book, QStringLiteral("S%1").arg(i), 10 + i);
+    env.storeLocal(book);
+    env.host().ownBooks = {book};
+    env.host().ownBookId = book->id;
+    SectionModel model(env.sections);
+    SectionPage page(&model);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(page.sizeRow()->isVisible());
+
+    // Edit mode: "−", slider, "+"; "+" is one step with three divisions.
+    QTest::mouseClick(page.editButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(page.sizeRow()->isVisible());
+    auto *plus = page.sizeRow()->findChild<QPushButton *>(QStringLiteral("sizePlus"));
+    auto *minus = page.sizeRow()->findChild<QPushButton *>(QStringLiteral("sizeMinus"));
+    ASSERT_TRUE(plus && minus && page.sizeRow()->findChild<QWidget *>(QStringLiteral("sizeSlider")));
+    model.logic().setSectionSize(1);
+    QTest::mouseClick(plus, Qt::LeftButton);
+    EXPECT_EQ(model.sectionSize, 2);
+    QTest::mouseClick(minus, Qt::LeftButton);
+    QTest::mouseClick(minus, Qt::LeftButton);
+    EXPECT_EQ(model.sectionSize, 0);
+    QTest::mouseClick(page.appBar()->doneButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.sizeRow()->isVisible());
+
+    // Wide: reorder and view; narrow: the more menu instead.
+    EXPECT_TRUE(page.viewButton()->isVisible());
+    EXPECT_FALSE(page.moreButton()->isVisible());
+    page.resize(560, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.reorderButton()->isVisible());
+    EXPECT_FALSE(page.viewButton()->isVisible());
+    ASSERT_TRUE(page.moreButton()->isVisible());
+    // A menu opened from the app bar: its entries, and its place.
+    auto chooseIn = [&](QToolButton *button, const QString &entry, QRect *where) {
+        QStringList seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !seen.isEmpty())
+                return;
+            for (QAction *a : menu->actions())
+                if (!a->isSeparator())
+                    seen << a->data().toString();
+            *where = menu->geometry();
+            for (QAction *a : menu->actions())
+                if (a->data().toString() == entry)
+                    menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        poll.start(10);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return seen;
+    };
+    QRect where;
+    const bool grid = env.host().settings().sectionGridView;
+    EXPECT_EQ(chooseIn(page.moreButton(), QStringLiteral("Mode"), &where), (QStringList{"Reorder", "Mode"}));
+    QApplication::processEvents();
+    EXPECT_NE(env.host().settings().sectionGridView, grid);
+    const QRect window(page.mapToGlobal(QPoint(0, 0)), page.size());
+    EXPECT_LE(where.right(), window.right());
+    const QStringList keys = chooseIn(page.sortButton(), QStringLiteral("Manually"), &where);
+    EXPECT_EQ(keys.size(), 5);
+    EXPECT_LE(where.right(), window.right()) << "the sort menu runs past the window's right edge";
+    EXPECT_GE(where.left(), window.left());
+
+    // An empty book: the picture above the text.
+    book->sections->clear();
+    model.refresh();
+    QApplication::processEvents();
+    ASSERT_TRUE(page.showsEmptyBook());
+    EXPECT_TRUE(page.emptyPicture()->isVisible());
+    EXPECT_FALSE(page.emptyPicture()->pixmap().isNull());
 }

@@ -13,12 +13,14 @@
 #include "app/shell/main_page.h"
 #include "app/shell/wiring/book_list_wiring.h"
 #include "app/shell/wiring/section_wiring.h"
+#include "books/book_folder_tree.h"
 #include "books/store/operation.h"
 #include "questions/question_dirs.h"
 #include "server/sync_repository.h"
 #include "sync/question_book_sync.h"
 #include "base/async.h"
 
+#include <QFile>
 #include <QPointer>
 
 #include <algorithm>
@@ -179,6 +181,36 @@ TEST_F(BookListTest, SectionHooksRebuildTheListRedrawATileAndFillTheUploadRing)
     host->redrawBookTile(*book->id);
     ASSERT_EQ(redrawn.size(), 1);
     EXPECT_EQ(redrawn[0][0].toString(), *book->id);
+    env->settle();
+}
+
+// The section pages read a book back from the database after they changed
+// it (an upload's end, a copy): the book list's tile then follows that book,
+// not the one it had, so a section deleted there leaves no download ring
+// behind for files that went with it.
+TEST_F(BookListTest, ABookReadBackForTheSectionPagesIsTheOneItsTileShows)
+{
+    BookPtr book = storedBook(QStringLiteral("Edited"), 1, 2, true);
+    QObject owner;
+    const std::shared_ptr<SectionHost> host = makeSectionHost(&owner, nullptr);
+    global().setBookList(std::make_unique<BookModelKeeper>(&global(), BookListWiring::corePorts()));
+    BookModel &books = global().getBook();
+    runTask(books.logic().getBookListWithoutSync());
+    ASSERT_EQ(books.books.size(), 1u);
+    const BookWrapperPtr entry = books.books.front();
+    ASSERT_EQ(BookWrapperItemDataController::calculateProgress(*entry).download, 1);
+
+    global().currentBookId = book->id;
+    runTask(host->reloadBook(*book->id));
+    const BookPtr shownThere = host->book();
+    ASSERT_TRUE(shownThere);
+    // The section page deletes the section: its files go from the disk.
+    const SectionsPtr section = shownThere->sections->front();
+    section->status = -1;
+    for (const AttachmentsPtr &item : section->attachments)
+        QFile::remove(*BookFolderTree::filePath(*item->file->attachmentPath, *item->file->originalFileName));
+    EXPECT_EQ(BookWrapperItemDataController::calculateProgress(*entry).download, 1);
+    EXPECT_EQ(std::static_pointer_cast<NormalBookWrapper>(entry)->book, shownThere);
     env->settle();
 }
 

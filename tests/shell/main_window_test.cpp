@@ -10,6 +10,7 @@
 #include "base/async.h"
 #include "app/shell/main_page.h"
 #include "app/shell/main_window.h"
+#include "app/shell/program.h"
 #include "app/session/connectivity.h"
 #include "app/session/global_model.h"
 #include "net/http_certificate_overrides.h"
@@ -536,3 +537,22 @@ TEST_F(MainWindowTest, DrawerClosesWithEscapeAndAClickBesideIt)
 }
 
 } // namespace
+
+// The feedback endpoint's host is given at start, as the demo gives its own
+// server; anything but a plain http(s) base URL is ignored.
+TEST_F(MainWindowTest, FeedbackGoesToTheHostGivenAtStart)
+{
+    const QString before = ApiService::feedbackUrl();
+    for (const QString &bad : {QStringLiteral("ftp://127.0.0.1"), QStringLiteral("http://127.0.0.1/path"),
+                               QStringLiteral("not a url")}) {
+        Program::applyFeedbackHost({QStringLiteral("folvanex"), QStringLiteral("--feedback-host"), bad});
+        EXPECT_EQ(ApiService::feedbackUrl(), before) << bad.toStdString();
+    }
+    const QStringList rest = Program::applyFeedbackHost(
+        {QStringLiteral("folvanex"), QStringLiteral("--feedback-host=") + server.baseUrl() + QStringLiteral("/"),
+         QStringLiteral("folvanex://open")});
+    EXPECT_EQ(rest, (QStringList{QStringLiteral("folvanex"), QStringLiteral("folvanex://open")}));
+    EXPECT_EQ(ApiService::feedbackUrl(), server.baseUrl() + QStringLiteral("/tapi/feedback"));
+    EXPECT_TRUE(runTask(ApiService::_getInstance().sendFeedBack(QStringLiteral("Thanks"), QStringLiteral("agent"))));
+    EXPECT_EQ(server.feedback(), QStringList{QStringLiteral("Thanks")});
+}

@@ -66,8 +66,9 @@ TEST(FileViewerModel, FullScreenHintAndTripleTap)
     std::vector<bool> requests;
     QObject::connect(&model, &FileViewerModel::fullScreenRequested, [&](bool on) { requests.push_back(on); });
 
-    // Escape outside full screen does nothing.
-    EXPECT_FALSE(model.handleKey(FileViewerModel::Key::Escape));
+    // Escape outside full screen does nothing, and nothing else gets it.
+    EXPECT_TRUE(model.handleKey(FileViewerModel::Key::Escape));
+    EXPECT_FALSE(model.isFullScreen());
     model.invertFullScreen();
     EXPECT_TRUE(model.isFullScreen());
     EXPECT_TRUE(model.showFullScreenHint());

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -449,4 +451,62 @@ TEST(FileViewer, AnOfficeDocumentWithoutRenditionOrPreviewServiceOffersTheSystem
     QTest::mouseClick(page->openButton(), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(page->message()->text(), OfficeWithoutPreviewView::noServiceText());
+}
+
+// Three quick presses on one spot of the exit area, as a mouse delivers
+// them (the second press comes as a double click), leave full screen; Escape
+// outside full screen does nothing and goes no further than the viewer, so
+// the page around it stays open.
+TEST(FileViewer, QuickPressesOnOneSpotLeaveFullScreenAndEscapeStaysInTheViewer)
+{
+    TempHome home;
+    SeamCounts seam;
+    auto clock = std::make_shared<ManualDebounceClock>();
+    FileViewer::Options options;
+    options.kinds = seam.kinds();
+    options.clock = clock;
+    options.now = [clock] { return clock->now(); };
+    struct Host : QWidget {
+        int escapes = 0;
+        void keyPressEvent(QKeyEvent *event) override
+        {
+            if (event->key() == Qt::Key_Escape)
+                ++escapes;
+        }
+    } host;
+    auto *viewer = new FileViewer({localItem("a.txt", "Text", "Notes", "Line one\n")}, 0, options);
+    viewer->setParent(&host);
+    host.resize(800, 600);
+    viewer->resize(800, 600);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QTest::qWait(0);
+
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : viewer->pageArea();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_EQ(host.escapes, 0);
+    EXPECT_FALSE(viewer->model()->isFullScreen());
+
+    viewer->invertFullScreen();
+    ASSERT_TRUE(viewer->model()->isFullScreen());
+    QTest::qWait(0);
+    const QPoint corner = viewer->exitArea()->geometry().center();
+    QWidget *below = viewer->pageArea()->childAt(corner);
+    ASSERT_TRUE(below);
+    const QPoint at = below->mapFrom(viewer->pageArea(), corner);
+    const QPointF global = below->mapToGlobal(QPointF(at));
+    clock->advance(1000);
+    ulong stamp = 1000;
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        event.setTimestamp(stamp += 40);
+        QApplication::sendEvent(below, &event);
+    };
+    // Press, release; double click, release; press, release.
+    for (QEvent::Type press : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick, QEvent::MouseButtonPress}) {
+        clock->advance(80);
+        send(press, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+    EXPECT_FALSE(viewer->model()->isFullScreen());
 }

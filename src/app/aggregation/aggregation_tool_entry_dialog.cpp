@@ -5,8 +5,12 @@
 #include "books/sections.h"
 #include "platform/file_picking.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -42,6 +46,40 @@ QWidget *switchRow(const QString &label, QCheckBox *box)
     return row;
 }
 
+} // namespace
+
+namespace {
+// A row of the target section list: a light tint while it is under the
+// pointer or the keyboard, its text in its own colour (blue for the chosen
+// section), on one line of at most 300 with an ellipsis.
+class SectionChoiceDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        painter->save();
+        const bool marked = o.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        painter->fillRect(o.rect, marked ? QColor(0xEE, 0xF3, 0xFB) : QColor(Qt::white));
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        painter->setPen(colour.canConvert<QColor>() && colour.value<QColor>().isValid() ? colour.value<QColor>()
+                                                                                       : QColor(Qt::black));
+        painter->setFont(o.font);
+        const QRect text = o.rect.adjusted(12, 0, -12, 0);
+        const int width = std::min(300, text.width());
+        painter->drawText(QRect(text.left(), text.top(), width, text.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                          o.fontMetrics.elidedText(o.text, Qt::ElideRight, width));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        return {std::min(base.width() + 24, 324), std::max(base.height(), 32)};
+    }
+};
 } // namespace
 
 AggregationToolEntryDialog::AggregationToolEntryDialog(SyncConfigEntry entry, BookPtr book, ChooseFolder chooseFolder,
@@ -135,6 +173,9 @@ AggregationToolEntryDialog::AggregationToolEntryDialog(SyncConfigEntry entry, Bo
     _sections->setMaximumWidth(300);
     _sections->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _sections->setMinimumContentsLength(12);
+    // The list's rows are drawn here: the style's selection fill under the
+    // chosen row, whose text is blue, hid that text.
+    _sections->setItemDelegate(new SectionChoiceDelegate(_sections));
     _sections->addItem(tr("Not Specified"), QString());
     if (_book && _book->sections)
         for (const SectionsPtr &s : *_book->sections)

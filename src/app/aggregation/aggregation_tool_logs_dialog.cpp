@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,12 +31,26 @@ const Column columns[] = {{QT_TRANSLATE_NOOP("AggregationToolLogsDialog", "Time"
                           {QT_TRANSLATE_NOOP("AggregationToolLogsDialog", "Book"), 100},
                           {QT_TRANSLATE_NOOP("AggregationToolLogsDialog", "Section"), 100}};
 
-QString formatTime(const QDateTime &time)
+} // namespace
+
+QString AggregationToolLogsDialog::formatTime(const QDateTime &time)
 {
-    const QLocale locale;
-    return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + locale.toString(time.time(), QLocale::ShortFormat);
+    // A numeric date with the whole year, then the hour and the minute, in
+    // the locale's order. The C locale (no language chosen) writes the month
+    // as a word and the seconds: the English of the United States stands in.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QString date = locale.dateFormat(QLocale::ShortFormat);
+    if (!date.contains(QLatin1String("yyyy")))
+        date.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
+    date.replace(QRegularExpression(QStringLiteral("M{3,}")), QStringLiteral("M"));
+    QString clock = locale.timeFormat(QLocale::ShortFormat);
+    clock.remove(QRegularExpression(QStringLiteral("[:.]s+")));
+    return locale.toString(time.date(), date) + QLatin1Char(' ') + locale.toString(time.time(), clock);
 }
+
+namespace {
 
 
 // The log table, painted: a page is ten lines, made anew with every read.

@@ -4,6 +4,7 @@
 #include "net/aggregation/sync_config.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QPointer>
 
 #include <functional>
@@ -31,6 +32,8 @@ public:
     AggregationLogsModel &model() const { return *_model; }
     // The localised label of an operation, "" for any other value.
     static QString getLogOperation(const QString &operation);
+    // A log line's time as the table shows it: numeric date, hour, minute.
+    static QString formatTime(const QDateTime &time);
 
     // What is shown (tests, gallery).
     QStringList shownPageNumbers() const;

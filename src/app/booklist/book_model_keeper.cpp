@@ -27,3 +27,9 @@ void BookModelKeeper::settingsApplied()
     if (_model)
         _model->refresh();
 }
+
+void BookModelKeeper::tabsChanged()
+{
+    if (_model && _model->alive)
+        _model->logic().showBooks();
+}

@@ -20,6 +20,7 @@ public:
     bool hasBook() const override { return !_model.isNull(); }
     void disposeBook() override;
     void settingsApplied() override;
+    void tabsChanged() override;
 
 private:
     QObject *_owner;

@@ -204,6 +204,41 @@ QRect BookTileDelegate::tileRect(const QRect &cell) const
     return QRect(cell.x() + (cell.width() - w) / 2, cell.y() + (cell.height() - h) / 2, w, h);
 }
 
+BookTileDelegate::StatusRow BookTileDelegate::statusRow(const QRectF &tile, const BookWrapper &entry,
+                                                        const BookTileProgress &progress) const
+{
+    // One row at the top left: the status mark, "Read Only" and a 40-wide
+    // empty box, scaled down as a whole to fit between the tile's margins,
+    // so that on a small tile it stays clear of the download button at the
+    // top right.
+    StatusRow row;
+    const Book *book = normalBook(entry);
+    row.downloading = progress.download != 1 && (entry.isQuestionBook() || (book && book->download));
+    row.uploading = !row.downloading && progress.upload != 1;
+    if (!row.downloading && !row.uploading && book && book->newBook >= 1)
+        row.pill = book->newBook == 1 ? tr("UPDATE") : tr("NEW");
+    row.readOnly = BookWrapperItemDataController::readOnly(entry);
+    const QFontMetricsF pillMetrics(font(12, 500));
+    double marks = 0;
+    if (row.downloading || row.uploading)
+        marks += 29 + 8;
+    else if (!row.pill.isEmpty())
+        marks += pillMetrics.horizontalAdvance(row.pill) + 16 + 8;
+    if (row.readOnly)
+        marks += pillMetrics.horizontalAdvance(tr("Read Only")) + 16;
+    const double room = std::max(1.0, tile.width() - 32);
+    row.scale = std::min(1.0, room / (marks + 40));
+    row.marks = QRectF(tile.left() + 16, tile.top() + 16, marks * row.scale, 29 * row.scale);
+    return row;
+}
+
+QRectF BookTileDelegate::statusRowRect(const QRect &cell, const BookWrapperPtr &entry) const
+{
+    if (!entry || !_model.gridView || _model.isEdit())
+        return {};
+    return statusRow(tileRect(cell), *entry, BookWrapperItemDataController::calculateProgress(*entry)).marks;
+}
+
 QRect BookTileDelegate::downloadButtonRect(const QRect &cell, const BookWrapperPtr &entry) const
 {
     if (!entry || entry->isQuestionBook() || _model.isEdit() || isPlaceholder(entry))
@@ -434,22 +469,28 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
     if (edit) {
         paintSelectionMark(p, QRectF(tile.left() + 16, tile.top() + 16, 28, 28), selected);
     } else {
-        double x = tile.left() + 16;
-        const double y = tile.top() + 16;
-        const bool downloading = progress.download != 1 && (question || (book && book->download));
+        const StatusRow row = statusRow(tile, *entry, progress);
+        const QString &pill = row.pill;
+        const bool downloading = row.downloading, uploading = row.uploading, readOnly = row.readOnly;
+        const QFontMetricsF pillMetrics(font(12, 500));
+        p.save();
+        p.translate(tile.left() + 16, tile.top() + 16);
+        p.scale(row.scale, row.scale);
+        double x = 0;
+        const double y = 0;
         if (downloading) {
             paintRing(p, QPointF(x + 14.5, y + 14.5), progress.download, true);
             x += 29 + 8;
-        } else if (progress.upload != 1) {
+        } else if (uploading) {
             paintRing(p, QPointF(x + 14.5, y + 14.5), progress.upload, false);
             x += 29 + 8;
-        } else if (book && book->newBook >= 1) {
-            const QString pill = book->newBook == 1 ? tr("UPDATE") : tr("NEW");
+        } else if (!pill.isEmpty()) {
             paintPill(p, QPointF(x, y + 3.5), pill);
-            x += QFontMetricsF(font(12, 500)).horizontalAdvance(pill) + 16 + 8;
+            x += pillMetrics.horizontalAdvance(pill) + 16 + 8;
         }
-        if (BookWrapperItemDataController::readOnly(*entry))
+        if (readOnly)
             paintPill(p, QPointF(x, y + 3.5), tr("Read Only"));
+        p.restore();
     }
     if (book && !edit && !isPlaceholder(entry))
         paintDownloadButton(p, downloadButtonRect(cell, entry), book->download);

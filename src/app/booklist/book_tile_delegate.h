@@ -11,6 +11,7 @@
 
 class BookModel;
 class BookCoverCache;
+struct BookTileProgress;
 
 // Paints the tile of one book list entry, as a grid card or a list row,
 // from the entry and the page model at the time of the paint: cover,
@@ -29,6 +30,9 @@ public:
     // Where the download button of a normal book is drawn; empty when the
     // tile shows none (edit mode, question books).
     QRect downloadButtonRect(const QRect &cell, const BookWrapperPtr &entry) const;
+    // The marks at the grid tile's top left (status, "Read Only") as drawn;
+    // empty in edit mode and in the list.
+    QRectF statusRowRect(const QRect &cell, const BookWrapperPtr &entry) const;
 
     // The picture a tile shows for an entry and its version key.
     static QString coverPath(const BookWrapper &entry);
@@ -38,6 +42,15 @@ public:
     static QString listTitle(const BookWrapper &entry);
 
 private:
+    struct StatusRow {
+        bool downloading = false;
+        bool uploading = false;
+        bool readOnly = false;
+        QString pill;
+        double scale = 1;
+        QRectF marks;
+    };
+    StatusRow statusRow(const QRectF &tile, const BookWrapper &entry, const BookTileProgress &progress) const;
     void paintGrid(QPainter &p, const QRect &cell, const BookWrapperPtr &entry, bool focused) const;
     void paintList(QPainter &p, const QRect &cell, const BookWrapperPtr &entry, bool focused) const;
     void paintRing(QPainter &p, QPointF centre, double fraction, bool down) const;

@@ -244,7 +244,12 @@ QCoro::Task<std::optional<std::vector<SectionsPtr>>> SectionDialogState::saveWeb
     if (!self)
         co_return std::nullopt;
     if (!result.accepted) {
-        // The field keeps what the user typed, to be corrected there.
+        // The field shows the link as it was checked (with the "https://" a
+        // link without a scheme was given), to be corrected there.
+        if (!result.completedLink.isEmpty() && result.completedLink != url) {
+            url = result.completedLink;
+            emit changed();
+        }
         co_await alert(result.alertMessage, result.alertTitle);
         co_return std::nullopt;
     }

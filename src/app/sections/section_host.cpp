@@ -99,4 +99,6 @@ QCoro::Task<> SectionHost::reloadBook(QString id)
             loaded.erase(it);
         break;
     }
+    if (fresh && bookReloaded)
+        bookReloaded(fresh);
 }

@@ -110,6 +110,10 @@ public:
     std::function<void()> refreshBookList;
     // Redraws the book list's tile of a book.
     std::function<void(QString)> redrawBookTile;
+    // A book read back from the database took the place of the one in
+    // books(): the book list's entry of it takes the new one too, so its
+    // tile shows the sections and files as they are now.
+    std::function<void(BookPtr)> bookReloaded;
     // Writes a section archive named by the title into the folder; throws
     // on failure.
     std::function<QCoro::Task<bool>(SectionsPtr, QString, QString)> exportSection;

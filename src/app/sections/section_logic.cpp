@@ -183,6 +183,9 @@ void SectionLogic::selectAll()
 void SectionLogic::edit()
 {
     model.appBarModel.logic.setEdit();
+    // The bar outlives one round of edit mode: its actions start from the
+    // empty selection, not from the last round's.
+    setSelect();
     refresh();
 }
 

@@ -18,6 +18,7 @@
 #include "app/kit/controls/control_icon.h"
 #include "app/kit/edit_bottom_page.h"
 #include "app/kit/controls/fab_with_bubble_menu.h"
+#include "app/kit/controls/custom_slider.h"
 #include "l10n/app_localizations.h"
 #include "books/book.h"
 #include "books/sections.h"
@@ -29,6 +30,9 @@
 #include "base/loading_manager.h"
 
 #include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QSignalBlocker>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -120,7 +124,7 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent)
     buildActions();
     CommonAppBar::Options options;
     options.actions = {refreshButton_, sortButton_, mapViewButton_, autoplayButton_, editButton_, reorderButton_,
-                       viewButton_};
+                       viewButton_, moreButton_};
     options.editTitle = TitleState::section;
     options.select = [this] { model_->logic().selectAll(); };
     options.save = [this] { model_->logic().save(); };
@@ -146,11 +150,24 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent)
     list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
     connect(list_, &QListView::clicked, this, &SectionPage::activate);
-    empty_ = new QLabel(tr("Click the \"+\" button to add various files you need."),
-                        body_);
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setWordWrap(true);
-    empty_->setStyleSheet(QStringLiteral("color: rgba(0,0,0,153); font-size: 17px;"));
+    empty_ = new QWidget(body_);
+    {
+        auto *emptyColumn = new QVBoxLayout(empty_);
+        emptyColumn->setContentsMargins(16, 0, 16, 0);
+        emptyColumn->setSpacing(0);
+        emptyColumn->addStretch(1);
+        emptyPicture_ = new QLabel(empty_);
+        emptyPicture_->setObjectName(QStringLiteral("emptyPicture"));
+        emptyPicture_->setAlignment(Qt::AlignCenter);
+        emptyPicture_->setFixedSize(360, 310);
+        emptyColumn->addWidget(emptyPicture_, 0, Qt::AlignHCenter);
+        auto *text = new QLabel(tr("Click the \"+\" button to add various files you need."), empty_);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: rgba(0,0,0,153); font-size: 17px;"));
+        emptyColumn->addWidget(text);
+        emptyColumn->addStretch(1);
+    }
     error_ = new QWidget(body_);
     {
         auto *errorColumn = new QVBoxLayout(error_);
@@ -170,6 +187,8 @@ SectionPage::SectionPage(SectionModel *model, QWidget *parent)
     body_->addWidget(list_);
     body_->addWidget(empty_);
     body_->addWidget(error_);
+    buildSizeRow();
+    column->addWidget(sizeRow_);
     column->addWidget(body_, 1);
 
     editBar_ = new EditBottomPage(model_, [this](int code) { fireAndForget(onAction(code)); },
@@ -218,7 +237,7 @@ void SectionPage::buildActions()
             QAction *action = menu.addAction(label);
             action->setData(key);
         }
-        if (QAction *chosen = menu.exec(sortButton_->mapToGlobal(QPoint(0, sortButton_->height()))))
+        if (QAction *chosen = execUnder(menu, sortButton_))
             model_->logic().sort(chosen->data().toString());
     });
     // The player and the autoplay dialog are the wiring's (its test catches
@@ -242,6 +261,104 @@ void SectionPage::buildActions()
     connect(reorderButton_, &QToolButton::clicked, this, [this] { model_->logic().reorder(); });
     viewButton_ = actionButton(QStringLiteral(":/icons/menu.svg"), QStringLiteral("List View"));
     connect(viewButton_, &QToolButton::clicked, this, [this] { model_->logic().changeView(); });
+    // A narrow page has no room for the reorder and view actions: they are
+    // the entries of this menu.
+    moreButton_ = actionButton(QStringLiteral(":/icons/more.svg"), tr("More"));
+    connect(moreButton_, &QToolButton::clicked, this, [this] {
+        QMenu menu(this);
+        const auto settings = host_->settings();
+        if (editable() && settings.sectionSort == QLatin1String("Manually")) {
+            menu.addAction(QIcon(controlIcon(QStringLiteral(":/icons/reorder.svg"), 24, QColor(0x33, 0x33, 0x33))),
+                           tr("Reorder Mode"))
+                ->setData(QStringLiteral("Reorder"));
+            menu.addSeparator();
+        }
+        menu.addAction(viewButton_->icon(), settings.sectionGridView ? QStringLiteral("List View")
+                                                                     : QStringLiteral("Grid View"))
+            ->setData(QStringLiteral("Mode"));
+        QAction *chosen = execUnder(menu, moreButton_);
+        if (!chosen || !model_)
+            return;
+        if (chosen->data().toString() == QLatin1String("Reorder"))
+            model_->logic().reorder();
+        else if (chosen->data().toString() == QLatin1String("Mode"))
+            model_->logic().changeView();
+    });
+}
+
+QAction *SectionPage::execUnder(QMenu &menu, QWidget *anchor)
+{
+    // Under the action, moved left as far as needed for the whole menu to
+    // stay inside the window (the actions sit at its right edge).
+    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    const QRect window = anchor->window()->geometry();
+    const QSize size = menu.sizeHint();
+    at.setX(std::max(window.left(), std::min(at.x(), window.left() + window.width() - size.width())));
+    return menu.exec(at);
+}
+
+void SectionPage::buildSizeRow()
+{
+    sizeRow_ = new QWidget(this);
+    sizeRow_->setObjectName(QStringLiteral("sizeRow"));
+    sizeRow_->setFixedHeight(48);
+    auto *row = new QHBoxLayout(sizeRow_);
+    row->setContentsMargins(24, 0, 24, 0);
+    row->setSpacing(8);
+    auto *minus = new QPushButton(QStringLiteral("−"), sizeRow_);
+    minus->setObjectName(QStringLiteral("sizeMinus"));
+    minus->setAccessibleName(tr("Smaller"));
+    auto *plus = new QPushButton(QStringLiteral("+"), sizeRow_);
+    plus->setObjectName(QStringLiteral("sizePlus"));
+    plus->setAccessibleName(tr("Larger"));
+    for (QPushButton *b : {minus, plus}) {
+        b->setFlat(true);
+        b->setFixedSize(40, 40);
+        b->setStyleSheet(QStringLiteral("QPushButton { font-size: 22px; color: #333333; border: none; }"));
+    }
+    // One step with three divisions, the whole way with one.
+    connect(minus, &QPushButton::clicked, this, [this] {
+        if (model_)
+            model_->logic().setSectionSize(model_->sectionSize - 3 / std::max(1, model_->divisions));
+    });
+    connect(plus, &QPushButton::clicked, this, [this] {
+        if (model_)
+            model_->logic().setSectionSize(model_->sectionSize + 3 / std::max(1, model_->divisions));
+    });
+    row->addStretch(1);
+    row->addWidget(minus);
+    row->addSpacing(240);
+    row->addWidget(plus);
+    row->addStretch(1);
+    sizeRow_->hide();
+}
+
+void SectionPage::updateSizeRow()
+{
+    const bool shown = model_->isEdit() && host_->settings().sectionGridView && model_->pageWidth >= 512
+        && !model_->sections().empty();
+    sizeRow_->setVisible(shown);
+    if (!shown)
+        return;
+    if (!sizeSlider_ || sliderDivisions_ != model_->divisions) {
+        delete sizeSlider_;
+        sliderDivisions_ = model_->divisions;
+        sizeSlider_ = new CustomSlider([this](double value) {
+            if (model_)
+                model_->logic().setSectionSize(int(value));
+        }, model_->sectionSize, 0, 3, sliderDivisions_, sizeRow_);
+        sizeSlider_->setObjectName(QStringLiteral("sizeSlider"));
+        sizeSlider_->setAccessibleName(tr("Section size"));
+        sizeSlider_->setFixedWidth(240);
+        auto *row = static_cast<QHBoxLayout *>(sizeRow_->layout());
+        // Between "−" and "+", in place of the spacer.
+        if (QLayoutItem *spacer = row->itemAt(2); spacer && spacer->spacerItem())
+            delete row->takeAt(2);
+        row->insertWidget(2, sizeSlider_);
+    } else if (int(sizeSlider_->doubleValue()) != model_->sectionSize) {
+        const QSignalBlocker quiet(sizeSlider_);
+        sizeSlider_->setDoubleValue(model_->sectionSize);
+    }
 }
 
 SectionPorts::SectionOpener SectionPage::sectionOpener()
@@ -284,6 +401,7 @@ bool SectionPage::showMapPlayer()
     // The player takes the whole page: no bar, no way out but its own.
     appBar_->hide();
     editBar_->hide();
+    sizeRow_->hide();
     fab_->hide();
     body_->setCurrentWidget(mapPlayer_);
     return true;
@@ -318,6 +436,7 @@ void SectionPage::rebuild()
     if (!model_->isValid()) {
         body_->setCurrentWidget(error_);
         editBar_->hide();
+        sizeRow_->hide();
         fab_->hide();
         rebuilding_ = false;
         return;
@@ -350,7 +469,12 @@ void SectionPage::rebuild()
     }
     list_->setMovement(QListView::Static);
     list_->doItemsLayout();
-    body_->setCurrentWidget(model_->sections().empty() ? static_cast<QWidget *>(empty_) : list_);
+    const bool empty = model_->sections().empty();
+    if (empty && emptyPicture_->pixmap().isNull())
+        emptyPicture_->setPixmap(
+            QIcon(QStringLiteral(":/backgrounds/section_empty_background.svg")).pixmap(360, 310));
+    body_->setCurrentWidget(empty ? empty_ : static_cast<QWidget *>(list_));
+    updateSizeRow();
     // A section just added (at the top, by the sort) is brought into view,
     // wherever the list was scrolled to.
     if (added >= 0)
@@ -377,7 +501,13 @@ void SectionPage::rebuild()
     if (canEdit && wide())
         CloudDrive::isSignedIn();
     appBar_->setActionOffered(editButton_, canEdit);
-    appBar_->setActionOffered(reorderButton_, canEdit && settings.sectionSort == QLatin1String("Manually"));
+    // On a narrow page the more menu holds reorder and view, for a book the
+    // user may edit; a read-only book keeps its view action at any width.
+    const bool narrowMenu = canEdit && !wide();
+    appBar_->setActionOffered(reorderButton_,
+                              canEdit && !narrowMenu && settings.sectionSort == QLatin1String("Manually"));
+    appBar_->setActionOffered(viewButton_, !narrowMenu);
+    appBar_->setActionOffered(moreButton_, narrowMenu);
     model_->getAppBarModel();
     appBar_->refresh();
     placeFab();

@@ -19,6 +19,9 @@ class QLabel;
 class QListView;
 class QStackedWidget;
 class QToolButton;
+class QMenu;
+class QAction;
+class CustomSlider;
 class SectionListModel;
 class SectionModel;
 class SectionTileDelegate;
@@ -48,6 +51,13 @@ public:
     QToolButton *autoplayButton() const { return autoplayButton_; }
     QToolButton *mapViewButton() const { return mapViewButton_; }
     EditBottomPage *editBar() const { return editBar_; }
+    QWidget *sizeRow() const { return sizeRow_; }
+    QToolButton *moreButton() const { return moreButton_; }
+    QToolButton *sortButton() const { return sortButton_; }
+    QToolButton *reorderButton() const { return reorderButton_; }
+    QToolButton *viewButton() const { return viewButton_; }
+    QLabel *emptyPicture() const { return emptyPicture_; }
+    QToolButton *editButton() const { return editButton_; }
     FabWithBubbleMenu *addButton() const { return fab_; }
     // The empty-book text is shown instead of the list.
     bool showsEmptyBook() const;
@@ -79,6 +89,10 @@ protected:
 
 private:
     void buildActions();
+    void buildSizeRow();
+    void updateSizeRow();
+    // A menu opened under an app bar action, kept inside the window.
+    static QAction *execUnder(QMenu &menu, QWidget *anchor);
     void placeFab();
     void setDropTarget(int row);
     void activate(const QModelIndex &index);
@@ -94,7 +108,13 @@ private:
     CommonAppBar *appBar_ = nullptr;
     QStackedWidget *body_ = nullptr;
     QListView *list_ = nullptr;
-    QLabel *empty_ = nullptr;
+    QWidget *empty_ = nullptr;
+    QLabel *emptyPicture_ = nullptr;
+    // Edit mode of the grid: "−", the size slider, "+".
+    QWidget *sizeRow_ = nullptr;
+    CustomSlider *sizeSlider_ = nullptr;
+    int sliderDivisions_ = 0;
+    QToolButton *moreButton_ = nullptr;
     QWidget *error_ = nullptr;
     SectionListModel *listModel_ = nullptr;
     SectionTileDelegate *delegate_ = nullptr;

@@ -19,4 +19,7 @@ public:
     // The stored settings were applied: a kept model is drawn again with the
     // stored order and size.
     virtual void settingsApplied() = 0;
+    // The workgroup tabs' order or hidden set was saved: a kept model shows
+    // the tabs, and the books of the selected one, as they are now.
+    virtual void tabsChanged() = 0;
 };

@@ -402,6 +402,9 @@ void GlobalConfig::setTabs(std::vector<ManagedUserGroup> tabs, QStringList hidde
     fireAndForget(SessionService::storeWorkgroupTabs(workgroupTabs));
     setIgnoreTabs(hidden);
     refresh();
+    // The book page shows the saved tabs at once, not at its next load.
+    if (_bookList)
+        _bookList->tabsChanged();
 }
 
 void GlobalConfig::setIgnoreTabs(const QStringList &hidden)

@@ -67,6 +67,25 @@ QStringList Program::applyDefaultServer(const QStringList &arguments)
     return rest;
 }
 
+QStringList Program::applyFeedbackHost(const QStringList &arguments)
+{
+    QStringList rest;
+    const QString text =
+        FormatUtil::withoutTrailingSlashes(takeOption(arguments, QLatin1String("--feedback-host"), "FOLVANEX_FEEDBACK_HOST", rest));
+    if (text.isEmpty())
+        return rest;
+    const QUrl url(text, QUrl::StrictMode);
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (!url.isValid() || !web || url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery()
+        || url.hasFragment() || !url.userInfo().isEmpty()) {
+        std::fprintf(stderr, "Folvane X: ignoring the feedback host \"%s\": not an http(s) base URL\n",
+                     qPrintable(text));
+        return rest;
+    }
+    ApiService::setFeedbackUrl(text + QStringLiteral("/tapi/feedback"));
+    return rest;
+}
+
 QStringList Program::applyPreviewService(const QStringList &arguments)
 {
     QStringList rest;
@@ -82,7 +101,7 @@ std::unique_ptr<AppStartup> Program::start(const QStringList &arguments)
 {
     // The start-up owns the core, whose settings the arguments may set.
     auto startup = std::make_unique<AppStartup>();
-    startup->setArguments(applyPreviewService(applyDefaultServer(arguments)));
+    startup->setArguments(applyPreviewService(applyFeedbackHost(applyDefaultServer(arguments))));
     QTimer::singleShot(0, startup.get(), [guard = QPointer<AppStartup>(startup.get())] {
         if (guard)
             fireAndForget(run(guard));

@@ -28,6 +28,12 @@ QStringList applyDefaultServer(const QStringList &arguments);
 // names an http(s) address. The option is taken out of the arguments.
 QStringList applyPreviewService(const QStringList &arguments);
 
+// The host of the feedback endpoint ("/tapi/feedback" on it): "--feedback-host
+// URL" (or "--feedback-host=URL") else FOLVANEX_FEEDBACK_HOST, a plain http(s)
+// base URL. Without one the example address stays, to which nothing is sent.
+// The option is taken out of the arguments.
+QStringList applyFeedbackHost(const QStringList &arguments);
+
 // Applies the default server from `arguments` (the program's name first, as
 // QCoreApplication::arguments() gives them) and makes the start-up over the
 // rest; it runs on the next turn of the event loop, and a start-up that

@@ -629,6 +629,7 @@ bool FileViewer::eventFilter(QObject *watched, QEvent *event)
             layoutOverlays();
         break;
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease: {
         auto *widget = qobject_cast<QWidget *>(watched);
@@ -695,6 +696,9 @@ bool FileViewer::handlePointer(QWidget *target, QEvent *event)
     Q_UNUSED(target);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+    // The second press of quick presses on one spot arrives as a double
+    // click: it is a press all the same (the exit area counts three).
+    case QEvent::MouseButtonDblClick:
         if (mouse->button() != Qt::LeftButton || _pressPos)
             return false;
         _pressPos = pos;

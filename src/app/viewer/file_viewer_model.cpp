@@ -137,9 +137,10 @@ FileViewerModel::Key FileViewerModel::keyFor(int key, Qt::KeyboardModifiers modi
 bool FileViewerModel::handleKey(Key key)
 {
     if (key == Key::Escape) {
-        if (!_fullScreen)
-            return false;
-        invertFullScreen();
+        // Outside full screen it does nothing: the viewer is left by its
+        // back control, not by a key pressed to leave full screen once more.
+        if (_fullScreen)
+            invertFullScreen();
         return true;
     }
     switch (key) {

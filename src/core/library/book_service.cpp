@@ -329,6 +329,7 @@ QCoro::Task<> BookService::remove(BookPtr book)
     const bool shared = (co_await store.booksHeldByOthers({id}, CurrentUser::id())).contains(id);
     if (PathSafety::isUuid(id) && !shared)
         BookFolderTree::removeBookFolder(id);
+    const QString user = CurrentUser::id();
     const qint64 revision = co_await store.getBaseRevisionById(id);
     co_await store.deleteBook(book);
     co_await store.setItemDelete(id);
@@ -336,7 +337,11 @@ QCoro::Task<> BookService::remove(BookPtr book)
     args.metatype = 1;
     args.baseRevision = revision;
     BookUploadRequest request(true, QString::fromStdString(book->toJson().dump()), book->updateTime, id, args);
-    co_await ApiService::_getInstance().uploadBook(request);
+    // Through the upload queue: a first upload of the book still under way
+    // is answered before the deletion goes, which then carries the revision
+    // it got, and a deletion the server refuses as out of date goes again.
+    std::vector<BookUploadRequest> requests{std::move(request)};
+    co_await SynchronizationService::getInstance().uploadBooks(std::move(requests), user);
 }
 
 QCoro::Task<> BookService::removeAccountBooks(QString userId)
@@ -419,7 +424,10 @@ QCoro::Task<BookService::Duplicate> BookService::duplicate(QString id, Progress 
         args.metatype = 1;
         BookUploadRequest request(false, QString::fromStdString(copy->toJson().dump()), copy->updateTime, copy->id,
                                   args);
-        co_await ApiService::_getInstance().uploadBook(request);
+        // Through the upload queue, whose answer records the revision the
+        // server gave the copy: a later edit or deletion is based on it.
+        std::vector<BookUploadRequest> requests{std::move(request)};
+        co_await SynchronizationService::getInstance().uploadBooks(std::move(requests), user);
         if (copy->coverUpdateTime)
             fireAndForget(TransferQueue::_getInstance()->uploadCover(copy, SynchronizationService::getCoverUploadFilePath(*copy)));
     }

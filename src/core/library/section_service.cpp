@@ -118,11 +118,9 @@ QCoro::Task<bool> SectionService::saveNew(BookPtr book, std::vector<SectionsPtr>
     if (!book->sections)
         book->sections = std::vector<SectionsPtr>{};
     auto &list = *book->sections;
-    // Each new section goes on top, so they are placed last first: files
-    // chosen together end at the top of the book in the order they were
-    // chosen.
-    for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
-        const SectionsPtr &section = *it;
+    // Each new section goes on top, in the order given: sections made
+    // together end at the top of the book with the last of them first.
+    for (const SectionsPtr &section : sections) {
         if (!section->id || section->id->isEmpty())
             section->id = FormatUtil::getUUID();
         if (!section->bookId)

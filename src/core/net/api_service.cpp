@@ -458,6 +458,11 @@ QCoro::Task<bool> ApiService::sendFeedBack(QString text, QString userAgent)
     Json json = Json::object();
     json["requestContext"] = Json{{"identity", Json{{"userAgent", toStd(userAgent)}}}};
     json["body"] = toStd(text);
+    // The example address is no address: nothing is sent to it.
+    if (!ServerAddress::feedbackUrlSet()) {
+        Log::warning(QStringLiteral("Feedback not sent: no feedback address is set"));
+        co_return false;
+    }
     const QString url = feedbackUrl();
     const QString body = dump(json);
     const Json reply = co_await HttpService::httpPost(url, body, quiet());

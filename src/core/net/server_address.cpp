@@ -34,6 +34,11 @@ void ServerAddress::setDefaultServerUrl(const QString &url) { current().m_defaul
 QString ServerAddress::defaultServerUrl() { return current().m_defaultServer; }
 void ServerAddress::setFeedbackUrl(const QString &url) { current().m_feedbackUrl = url; }
 QString ServerAddress::feedbackUrl() { return current().m_feedbackUrl; }
+bool ServerAddress::feedbackUrlSet()
+{
+    const QString url = current().m_feedbackUrl;
+    return !url.isEmpty() && url != exampleFeedbackUrl;
+}
 
 QCoro::Task<QString> ServerAddress::get()
 {

@@ -31,6 +31,8 @@ public:
     // Where feedback is sent (a setting).
     static void setFeedbackUrl(const QString &url);
     static QString feedbackUrl();
+    // False while the feedback address is still the built-in example.
+    static bool feedbackUrlSet();
 
 private:
     // The live ServerAddress; a program that has none is not set up.

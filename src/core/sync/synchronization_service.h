@@ -316,6 +316,7 @@ private:
     void clearPendingStatuses(DbBatch &batch, const QString &bookId);
     void dropPending(const QString &uuid);
     bool isPending(const QString &uuid) const;
+    bool isPendingDeletion(const QString &uuid) const;
 
     // Bumped whenever the queues are cleared: rendition loops of an earlier
     // generation stop.

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QSet>
 
 #include <algorithm>
 #include <set>
@@ -78,6 +79,14 @@ bool SynchronizationService::isPending(const QString &uuid) const
     for (const auto &p : pendingUploads)
         if (p.first == uuid)
             return true;
+    return false;
+}
+
+bool SynchronizationService::isPendingDeletion(const QString &uuid) const
+{
+    for (const auto &p : pendingUploads)
+        if (p.first == uuid)
+            return p.second.deleted;
     return false;
 }
 
@@ -184,6 +193,19 @@ QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookU
     const quint64 generation = _generation;
     const QString userId = account;
     const std::optional<QString> sentFor = account;
+    // A deletion is based on the revision the index holds when it goes out,
+    // not when it was made: the book may have been accepted meanwhile (a
+    // copy or a new book deleted while its first upload was under way).
+    QSet<QString> deletions;
+    for (BookUploadRequest &request : requests) {
+        if (!request.deleted || !request.uuid)
+            continue;
+        deletions.insert(*request.uuid);
+        const qint64 indexed = co_await SQLIteService::getInstance().getBaseRevisionById(*request.uuid);
+        request.baseRevision = std::max(request.baseRevision, indexed);
+    }
+    if (generation != _generation)
+        co_return std::nullopt;
     ResponseBean reply = co_await ApiService::_getInstance().uploadBooks(requests, sentFor);
     // A reply that arrives after the signed-in user changed belongs to the
     // previous user's books: applying it would write the index under the new
@@ -197,13 +219,30 @@ QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookU
     // each copy of it held the event loop for tens of ms.
     std::vector<Json> accepted = reply.response ? std::move(*reply.response) : std::vector<Json>{};
     const std::vector<Json> refused = reply.permissionError();
-    const std::vector<Json> conflicts = reply.conflict();
+    std::vector<Json> conflicts = reply.conflict();
+    // The user's deletion of a book the server holds at a later revision is
+    // still the user's latest edit: it goes again on that revision instead of
+    // bringing the server's copy back.
+    std::vector<BookUploadRequest> deleteAgain;
+    std::erase_if(conflicts, [&](const Json &j) {
+        const ResponseBookBean item = readItem(j, false);
+        if (!item.uuid || !deletions.contains(*item.uuid) || item.deleted.value_or(false))
+            return false;
+        BookUploadRequest::Args args;
+        args.metatype = item.metatype.value_or(1);
+        args.baseRevision = item.baseRevision.value_or(0);
+        deleteAgain.emplace_back(true, std::nullopt, item.updateTime, item.uuid, args);
+        return true;
+    });
     if (!accepted.empty())
         co_await _handleSuccessResponse(std::move(accepted), userId);
     if (!refused.empty())
         co_await _handlePermissionError(refused, userId);
-    if (!conflicts.empty()) {
-        std::vector<BookUploadRequest> again = co_await _handleConflictResponse(conflicts, userId);
+    if (!conflicts.empty() || !deleteAgain.empty()) {
+        std::vector<BookUploadRequest> again;
+        if (!conflicts.empty())
+            again = co_await _handleConflictResponse(conflicts, userId);
+        again.insert(again.end(), deleteAgain.begin(), deleteAgain.end());
         if (!again.empty()) {
             if (depth + 1 < maxConflictPasses)
                 co_await _uploadBooks(std::move(again), depth + 1, account);
@@ -238,7 +277,12 @@ QCoro::Task<> SynchronizationService::_handleSuccessResponse(std::vector<Json> i
         const ResponseBookBean item = readItem(j, false);
         const QString uuid = item.uuid.value_or(QString());
         // Insert or replace: a book new to the server has no Item row yet.
-        writeItemRow(batch, item, userId);
+        // A deletion of the book waiting to go out is kept in the row, so a
+        // later synchronisation sends it again should it fail.
+        ResponseBookBean row = item;
+        if (isPendingDeletion(uuid))
+            row.deleted = true;
+        writeItemRow(batch, row, userId);
         if (isPending(uuid))
             continue; // a newer upload of the book waits: its rows stay marked
         clearAcceptedRows(*db, batch, uuid, owed);

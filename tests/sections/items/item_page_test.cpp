@@ -7,6 +7,8 @@
 #include "app/sections/items/item_page.h"
 #include "app/sections/headline_dialog.h"
 #include "support/fake_picker.h"
+#include "app/kit/common_app_bar.h"
+#include "app/kit/edit_bottom_page.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +19,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 using Kind = ItemListModel::Kind;
@@ -265,4 +268,33 @@ TEST(ItemPage, TwoTilesARowOnNarrowPages)
         const int right = width - (second.right() + 1 + view->viewport()->mapTo(&page, QPoint(0, 0)).x());
         EXPECT_NEAR(left, right, view->verticalScrollBar()->sizeHint().width() + 4);
     }
+}
+
+// A second round of edit mode starts from nothing selected, and so does its
+// bar: nothing of the last round's selection is offered.
+TEST(ItemPage, TheEditBarComesBackWithNothingOffered)
+{
+    SectionEnv env;
+    EditPage edit(env);
+    const int f0 = 1; // rows: |0 F0 |1 H1 |2 F2 |3
+    const QRect tile = edit.page.listView()->visualRect(edit.page.listModel()->index(f0));
+    QTest::mouseClick(edit.page.listView()->viewport(), Qt::LeftButton, {}, tile.center());
+    QApplication::processEvents();
+    ASSERT_EQ(edit.model->selection.size(), 1u);
+    ASSERT_TRUE(edit.page.editBar()->bottomModel()->delete_);
+    QTest::mouseClick(edit.page.appBar()->doneButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(edit.model->isEdit());
+
+    QTest::mouseClick(edit.page.editButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(edit.model->isEdit());
+    EXPECT_TRUE(edit.model->selection.empty());
+    EditBottomModel *bar = edit.page.editBar()->bottomModel();
+    for (int code : {EditBottomModel::EditCode, EditBottomModel::CopyCode, EditBottomModel::ExportCode,
+                     EditBottomModel::InfoCode, EditBottomModel::DeleteCode})
+        EXPECT_FALSE(bar->flag(code)) << code;
+    QTest::mouseClick(edit.page.editBar()->button(EditBottomModel::InfoCode), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(edit.model->isEdit());
 }

@@ -99,6 +99,9 @@ void ItemLogic::save()
 void ItemLogic::edit()
 {
     model.appBarModel.logic.setEdit();
+    // The bar outlives one round of edit mode: its actions start from the
+    // empty selection, not from the last round's.
+    setSelect();
     model.refresh();
 }
 

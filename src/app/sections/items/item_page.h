@@ -38,6 +38,8 @@ public:
     QListView *listView() const { return list_; }
     ItemListModel *listModel() const { return listModel_; }
     EditBottomPage *editBar() const { return editBar_; }
+    QToolButton *editButton() const { return editButton_; }
+    CommonAppBar *appBar() const { return appBar_; }
     bool showsError() const;
 
     void rebuild();

@@ -206,7 +206,7 @@ QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input, Settings sett
         link = QStringLiteral("https://") + link;
     // Only a web address with a host is read or stored.
     if (!readable(link))
-        co_return alert(link, notCorrect(input.link));
+        co_return alert(link, notCorrect(link));
     QString address = link;
     if (address.contains(mainHost(settings) + QStringLiteral("/embed/")))
         address.replace(QStringLiteral("/embed/"), QStringLiteral("/watch?v="));
@@ -259,10 +259,10 @@ QCoro::Task<WebLinkCheck::Result> WebLinkCheck::check(Input input, Settings sett
         const bool online = co_await std::move(asked);
         if (!online)
             co_return unread();
-        co_return alert(link, notCorrect(input.link));
+        co_return alert(link, notCorrect(link));
     }
     if (status != 200)
-        co_return alert(link, notCorrect(input.link));
+        co_return alert(link, notCorrect(link));
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString decoded = decoder.decode(*body);
     if (decoder.hasError() && !*truncated)

@@ -95,6 +95,26 @@ std::shared_ptr<SectionHost> makeSectionHost(QObject *owner, NavigationLogic *na
         if (auto it = list.controllers.find(id); it != list.controllers.end())
             it->second->update();
     };
+    host.bookReloaded = [](BookPtr fresh) {
+        if (!GlobalConfig::exists() || !fresh || !fresh->id)
+            return;
+        GlobalConfig &config = GlobalConfig::getInitilazedInstance();
+        if (!config.hasBook())
+            return;
+        BookModel &list = config.getBook();
+        bool swapped = false;
+        for (const BookWrapperPtr &entry : list.allBooks) {
+            if (!entry || entry->isQuestionBook() || isPlaceholder(entry))
+                continue;
+            auto &normal = static_cast<NormalBookWrapper &>(*entry);
+            if (normal.book && normal.book->id == fresh->id && normal.book != fresh) {
+                normal.book = fresh;
+                swapped = true;
+            }
+        }
+        if (swapped)
+            list.redrawTile(*fresh->id);
+    };
     if (navigation) {
         QPointer<QObject> guard(owner);
         host.navigatorToSection = [guard, navigation](BookPtr book, SectionsPtr section) {
