@@ -857,12 +857,15 @@ void FolvanexServer::registerBuiltIns()
             reply.status = 413;
             return reply;
         }
+        // The form's text when the body is the client's JSON, else the body
+        // as it came.
         const Json body = request.json();
-        if (!body.is_object() || !body.contains("body") || !body["body"].is_string())
-            return Reply::json(Json{{"statusCode", 400}, {"body", "no text"}});
+        const QString text = body.is_object() && body.contains("body") && body["body"].is_string()
+            ? QString::fromStdString(body["body"].get<std::string>())
+            : QString::fromUtf8(request.body);
         {
             const std::lock_guard<std::recursive_mutex> lock(_mutex);
-            _feedback << QString::fromStdString(body["body"].get<std::string>());
+            _feedback << text;
             while (_feedback.size() > keptFeedback)
                 _feedback.removeFirst();
         }

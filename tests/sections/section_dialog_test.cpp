@@ -577,7 +577,8 @@ TEST(SectionDialogPage, AddFilesGivesThreeServerFilesInOneUploadRun)
     ASSERT_TRUE(waitUntil([&] { return host.model->sections().size() == size_t(4); }, 5000));
     env.settle();
     EXPECT_EQ(env.server.requestCount("/api/uploadRepositoryItem"), 1);
-    EXPECT_EQ(SectionEnv::titles(host.model->sections()), QStringList({"one", "two", "three", "S0"}));
+    // One section per file, on top, the last picked first.
+    EXPECT_EQ(SectionEnv::titles(host.model->sections()), QStringList({"three", "two", "one", "S0"}));
     env.expectBothSidesAgree();
     int stored = 0;
     for (const auto &s : host.model->sections())

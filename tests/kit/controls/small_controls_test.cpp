@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -382,4 +383,64 @@ TEST(CopyButton, CopiesTheCurrentValue)
     value = QStringLiteral("DEVICE-42");
     button->click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("DEVICE-42"));
+}
+
+// The page gives the control a corner square; a click beside it while the
+// bubble shows only closes the bubble, and the page paints again what the
+// bubble covered once it has shrunk away, by its button or by an entry.
+TEST(FabPlacement, AClickBesideTheBubbleOnlyClosesItAndThePageRepaintsUnderIt)
+{
+    QWidget page;
+    page.resize(900, 700);
+    auto *under = new QPushButton(QStringLiteral("Under"), &page);
+    under->setGeometry(10, 10, 120, 40);
+    int clicks = 0;
+    QObject::connect(under, &QPushButton::clicked, [&] { ++clicks; });
+    QStringList selected;
+    auto *fab = new FabWithBubbleMenu([&](const QString &v) { selected << v; }, menuItems(), {}, &page);
+    fab->setGeometry(900 - 360 - 16, 700 - 360 - 16, 360, 360);
+    struct PaintWatch : QObject {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } watch;
+    page.installEventFilter(&watch);
+    page.show();
+    QApplication::processEvents();
+
+    auto openIt = [&] {
+        QTest::mouseClick(fab->button(), Qt::LeftButton);
+        return waitFor([&] { return fab->isOpen(); });
+    };
+    auto closedIt = [&] { return waitFor([&] { return fab->value() == 0 && !fab->isAnimating(); }); };
+    ASSERT_TRUE(openIt());
+    QTest::mouseClick(under, Qt::LeftButton);
+    EXPECT_TRUE(closedIt());
+    EXPECT_EQ(clicks, 0) << "the click that closed the bubble reached the page";
+    // Closed, the page has its clicks again.
+    QTest::mouseClick(under, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+
+    for (const bool byEntry : {false, true}) {
+        ASSERT_TRUE(openIt());
+        const QRect bubble = fab->bubbleRect().toAlignedRect().translated(fab->pos());
+        QApplication::processEvents();
+        watch.painted = QRegion();
+        if (byEntry)
+            QTest::mouseClick(fab, Qt::LeftButton, {}, fab->itemRect(0).center().toPoint());
+        else
+            QTest::mouseClick(fab->button(), Qt::LeftButton);
+        ASSERT_TRUE(closedIt());
+        QApplication::processEvents();
+        // Where the bubble was, the page shows itself again (the control
+        // keeps only its button there).
+        const QRegion uncovered = QRegion(bubble) - QRegion(fab->button()->geometry().translated(fab->pos()));
+        ASSERT_FALSE(uncovered.isEmpty());
+        EXPECT_TRUE((uncovered - watch.painted).isEmpty()) << (byEntry ? "entry" : "button");
+    }
+    EXPECT_EQ(selected, QStringList{"create"});
 }

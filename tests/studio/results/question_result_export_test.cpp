@@ -127,18 +127,19 @@ TEST_F(QuestionResultExportTest, TheDialogSavesThroughTheServerAndClosesOnlyWhen
     answerFolder(dialog.logic(), folder);
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.show();
-    // Untouched, the range is every day a result may have, not today alone.
+    // Untouched, both dates are today.
     auto *from = dialog.findChild<QPushButton *>(QStringLiteral("fromButton"));
     auto *to = dialog.findChild<QPushButton *>(QStringLiteral("toButton"));
     ASSERT_TRUE(from && to);
-    EXPECT_EQ(from->text(), QStringLiteral("2016-01-01"));
-    EXPECT_EQ(to->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(from->text(), today);
+    EXPECT_EQ(to->text(), today);
     auto *csv = dialog.findChild<QPushButton *>(QStringLiteral("csvButton"));
     ASSERT_TRUE(csv);
     QTest::mouseClick(csv, Qt::LeftButton);
     QTRY_COMPARE(finished.size(), 1);
     EXPECT_EQ(server.lastRequest("/api/downloadQAResultCSV")->json()["from"].get<std::string>().substr(0, 23),
-              "2016-01-01T00:00:00.000");
+              (today + QStringLiteral("T00:00:00.000")).toStdString());
     const QString file = folder + QStringLiteral("/Drill day1.csv");
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

@@ -285,8 +285,10 @@ void FabWithBubbleMenu::runTo(double target)
     animation_->setStartValue(value_);
     animation_->setEndValue(target);
     animation_->setDuration(qMax(1, qRound(animationMs * std::abs(target - value_))));
-    if (target > 0)
+    if (target > 0) {
         highlighted_ = -1;
+        watchOutside(true);
+    }
     animation_->start();
 }
 
@@ -298,6 +300,47 @@ void FabWithBubbleMenu::onAnimationStatusChange()
     fitBubble();
     updateMask();
     update();
+    if (!isAnimating_ && value_ <= 0)
+        watchOutside(false);
+}
+
+void FabWithBubbleMenu::watchOutside(bool on)
+{
+    if (on == watching_)
+        return;
+    watching_ = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool FabWithBubbleMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+        && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
+    auto *target = qobject_cast<QWidget *>(watched);
+    // Only the widgets of this window beside the control; popups and other
+    // windows keep their clicks.
+    const bool outside = target && target != this && !isAncestorOf(target) && target->window() == window()
+        && !target->isWindow();
+    if (type == QEvent::MouseButtonRelease) {
+        if (swallowRelease_ && outside) {
+            swallowRelease_ = false;
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (!outside || (value_ <= 0 && !isAnimating_))
+        return QWidget::eventFilter(watched, event);
+    swallowRelease_ = true;
+    if (isAnimating_)
+        runTo(0);
+    else
+        closeMenu();
+    return true;
 }
 
 void FabWithBubbleMenu::setValue(double value)
@@ -313,14 +356,27 @@ void FabWithBubbleMenu::updateMask()
     // Closed, the control lets every click but the button's through to the
     // page beneath. Open, it takes those in the area the page gave it and on
     // the bubble, which may reach beyond it.
+    QRegion area;
     if (value_ <= 0 && !isAnimating_) {
-        setMask(QRegion(button_->geometry(), QRegion::Ellipse));
-        return;
+        area = QRegion(button_->geometry(), QRegion::Ellipse);
+    } else {
+        const QRect given = givenGeometry();
+        area = QRegion(QRect(given.topLeft() - pos(), given.size()));
+        area += bubbleRect()
+                    .adjusted(-shadowReach, -shadowReach, shadowReach, arrowMargin + shadowReach)
+                    .toAlignedRect();
     }
-    const QRect given = givenGeometry();
-    QRegion area(QRect(given.topLeft() - pos(), given.size()));
-    area += bubbleRect().adjusted(-shadowReach, -shadowReach, shadowReach, arrowMargin + shadowReach).toAlignedRect();
     setMask(area);
+    // A translucent child that shrinks its mask leaves the parent's pixels
+    // under the part it no longer covers as they were: the bubble's picture
+    // would stay there until something else repainted it.
+    const QRegion shown = area.translated(pos());
+    if (QWidget *parent = parentWidget(); parent && !shownArea_.isEmpty()) {
+        const QRegion uncovered = shownArea_ - shown;
+        if (!uncovered.isEmpty())
+            parent->update(uncovered);
+    }
+    shownArea_ = shown;
 }
 
 void FabWithBubbleMenu::resizeEvent(QResizeEvent *event)
@@ -343,6 +399,8 @@ bool FabWithBubbleMenu::event(QEvent *event)
 {
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
         updateMenuWidthIfNeeded();
+    if (event->type() == QEvent::Hide)
+        watchOutside(false);
     if (event->type() == QEvent::Hide && value_ > 0) {
         // A hidden control shows again closed, in the area it was given.
         animation_->stop();

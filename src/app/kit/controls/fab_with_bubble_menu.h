@@ -105,8 +105,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // While the bubble shows, a click anywhere else in the window only
+    // closes it: the watch is on from opening until it has shrunk away.
+    void watchOutside(bool on);
     void updateMenuWidthIfNeeded();
     // Takes the geometry the page set as the given one, then grows to hold
     // the bubble while it shows or returns to the given area.
@@ -135,4 +139,10 @@ private:
     int highlighted_ = -1;
     QRect given_;
     bool fitting_ = false;
+    bool watching_ = false;
+    // The release of a press that closed the bubble goes nowhere either.
+    bool swallowRelease_ = false;
+    // What the mask covered last, in the parent's coordinates: uncovered
+    // parts are painted again by the parent.
+    QRegion shownArea_;
 };

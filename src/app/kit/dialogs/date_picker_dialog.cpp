@@ -16,12 +16,17 @@ DatePickerDialog::DatePickerDialog(const QDate &initial, const QDate &first, con
     setObjectName(QStringLiteral("datePickerDialog"));
     titleLabel()->hide();
     _calendar = new QCalendarWidget(this);
+    // The locale, and the first day of the week it brings, come before the
+    // date: changed afterwards, they move the columns under the marked cell,
+    // which then shows another day than the one selected.
+    const QLocale locale = L10n::isJapanese() ? QLocale(QLocale::Japanese, QLocale::Japan) : QLocale(QLocale::English);
+    _calendar->setLocale(locale);
+    _calendar->setFirstDayOfWeek(locale.firstDayOfWeek());
+    _calendar->setGridVisible(false);
+    _calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     _calendar->setMinimumDate(first);
     _calendar->setMaximumDate(last);
     _calendar->setSelectedDate(initial);
-    _calendar->setGridVisible(false);
-    _calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    _calendar->setLocale(L10n::isJapanese() ? QLocale(QLocale::Japanese, QLocale::Japan) : QLocale(QLocale::English));
     body()->addWidget(_calendar);
     QPushButton *cancel = addAction(tr("Cancel"));
     QPushButton *ok = addAction(tr("OK"));

@@ -14,10 +14,9 @@
 #include <QTime>
 
 QuestionResultExportLogic::QuestionResultExportLogic(QString bookId_, QString bookName_)
-    : bookId(std::move(bookId_)), bookName(std::move(bookName_)), startDate(firstDate()), endDate(QDate::currentDate())
+    : bookId(std::move(bookId_)), bookName(std::move(bookName_)), startDate(QDate::currentDate()),
+      endDate(QDate::currentDate())
 {
-    // The whole range by default: a book answered on earlier days must not
-    // give a file that holds only its header.
     chooseFolder = []() -> QCoro::Task<std::optional<QString>> { co_return co_await FilePicking::getDirectoryPath(); };
     download = [](QString from, QString to, QString id, QString name, QString folder,
                   bool csv) -> QCoro::Task<std::pair<bool, QString>> {
