@@ -131,7 +131,7 @@ using namespace CraftedPdf;
 TEST_F(ServerFairness, ACraftedPreviewHoldsNoOtherRequestAndEndsWithoutItsPictures)
 {
     FolvanexServer::Limits limits;
-    limits.previewTime = std::chrono::seconds(3);
+    limits.previewTime = std::chrono::seconds(5);
     server.setLimits(limits);
     const QString bob = server.addUser(kBob, kPassword);
     const QByteArray bobCookie = server.issueCookie(bob);
