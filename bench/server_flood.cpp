@@ -68,7 +68,7 @@ private:
             _socket->write(request());
         });
         QObject::connect(_socket.get(), &QTcpSocket::disconnected, _socket.get(), [this] {
-            QTimer::singleShot(0, [this] { next(); });
+            QTimer::singleShot(0, &_context, [this] { next(); });
         });
         _socket->write(request());
     }
@@ -84,6 +84,9 @@ private:
     int _sent = 0;
     int _answered = 0;
     QByteArray _reply;
+    // The next connection is made in its context: a flood that is gone
+    // makes none (the socket goes first, and may say it disconnected).
+    QObject _context;
     std::unique_ptr<QTcpSocket> _socket;
 };
 
@@ -158,7 +161,7 @@ private:
             _socket->write(_request);
         });
         QObject::connect(_socket.get(), &QTcpSocket::disconnected, _socket.get(), [this] {
-            QTimer::singleShot(0, [this] { next(); });
+            QTimer::singleShot(0, &_context, [this] { next(); });
         });
         _socket->write(_request);
     }
@@ -167,6 +170,9 @@ private:
     QByteArray _request;
     int _answered = 0;
     QByteArray _reply;
+    // The next connection is made in its context: a flood that is gone
+    // makes none (the socket goes first, and may say it disconnected).
+    QObject _context;
     std::unique_ptr<QTcpSocket> _socket;
 };
 
