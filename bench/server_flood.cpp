@@ -7,10 +7,15 @@
 // folder and passwords at their real cost. The figure is the median time of
 // the client's 20 requests (a signed-in getUser on a fresh connection each);
 // the slowest is printed beside it.
+// Then the preview stall: four connections keep asking the preview of a PDF
+// of a few kilobytes whose pages take minutes to draw (each answered without
+// its pictures once the preview's time, 10 s, is up), while the client's
+// getUser is timed again the same way.
 //   bench_server_flood
 
 #include "report.h"
 #include "server/folvanex_server.h"
+#include "support/crafted_pdf.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -63,7 +68,7 @@ private:
             _socket->write(request());
         });
         QObject::connect(_socket.get(), &QTcpSocket::disconnected, _socket.get(), [this] {
-            QTimer::singleShot(0, [this] { next(); });
+            QTimer::singleShot(0, &_context, [this] { next(); });
         });
         _socket->write(request());
     }
@@ -79,6 +84,9 @@ private:
     int _sent = 0;
     int _answered = 0;
     QByteArray _reply;
+    // The next connection is made in its context: a flood that is gone
+    // makes none (the socket goes first, and may say it disconnected).
+    QObject _context;
     std::unique_ptr<QTcpSocket> _socket;
 };
 
@@ -102,6 +110,100 @@ double timedRequest(quint16 port, const QByteArray &request)
         return match.hasMatch() && answer.size() - end - 4 >= match.captured(1).toLongLong();
     }, 60000);
     return done && answer.startsWith("HTTP/1.1 200") ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+// The median and slowest of 20 timed requests, 100 ms apart, and how many
+// went unanswered.
+struct Timings {
+    double median = 60000;
+    double slowest = 0;
+    int failed = 0;
+};
+
+Timings timeRequests(quint16 port, const QByteArray &request)
+{
+    std::vector<double> times;
+    Timings timings;
+    for (int i = 0; i < 20; ++i) {
+        const double ms = timedRequest(port, request);
+        if (ms < 0)
+            ++timings.failed;
+        else
+            times.push_back(ms);
+        waitUntil([] { return false; }, 100);
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        timings.median = times[times.size() / 2];
+        timings.slowest = times.back();
+    }
+    return timings;
+}
+
+// One connection asking the preview of a document again as soon as the
+// last page came.
+class StalledPreviews {
+public:
+    StalledPreviews(quint16 port, QByteArray request) : _port(port), _request(std::move(request)) { next(); }
+    int answered() const { return _answered; }
+
+private:
+    void next()
+    {
+        _socket = std::make_unique<QTcpSocket>();
+        _socket->connectToHost(QHostAddress::LocalHost, _port);
+        QObject::connect(_socket.get(), &QTcpSocket::readyRead, _socket.get(), [this] {
+            _reply += _socket->readAll();
+            if (!_reply.endsWith("</html>"))
+                return;
+            ++_answered;
+            _reply.clear();
+            _socket->write(_request);
+        });
+        QObject::connect(_socket.get(), &QTcpSocket::disconnected, _socket.get(), [this] {
+            QTimer::singleShot(0, &_context, [this] { next(); });
+        });
+        _socket->write(_request);
+    }
+
+    quint16 _port;
+    QByteArray _request;
+    int _answered = 0;
+    QByteArray _reply;
+    // The next connection is made in its context: a flood that is gone
+    // makes none (the socket goes first, and may say it disconnected).
+    QObject _context;
+    std::unique_ptr<QTcpSocket> _socket;
+};
+
+// Another session's getUser while previews of a crafted PDF stall.
+bool previewStall(ServerThread &thread, quint16 port, const QByteArray &getUser)
+{
+    QByteArray preview;
+    thread.run([&](FolvanexServer &server) {
+        const QString owner = server.addUser(QStringLiteral("mallory@example.com"), QStringLiteral("password1"));
+        const QString book = QStringLiteral("1C6D4E3F-2A5B-4C7D-9E8F-0A1B2C3D4E5F");
+        server.repository().putBook(owner, Json{{"id", toStd(book)}});
+        const QString key = book + QStringLiteral("_book/lines.pdf");
+        server.putBlob(key, CraftedPdf::strokedLines());
+        preview = "GET /gview?embedded=true&url=" + QUrl::toPercentEncoding(server.presign(key, "GET", owner))
+            + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    });
+    std::vector<std::unique_ptr<StalledPreviews>> previews;
+    for (int i = 0; i < 4; ++i)
+        previews.push_back(std::make_unique<StalledPreviews>(port, preview));
+    // The drawings under way.
+    waitUntil([] { return false; }, 1000);
+    const Timings timings = timeRequests(port, getUser);
+    int pages = 0;
+    for (const auto &p : previews)
+        pages += p->answered();
+    std::printf("getUser during the preview stall: median %.1f ms, slowest %.1f ms, %d of 20 unanswered; "
+                "preview pages answered meanwhile: %d\n",
+                timings.median, timings.slowest, timings.failed, pages);
+    benchreport::report(QStringLiteral("another client's getUser while previews of a crafted PDF stall (median of 20)"),
+                        timings.median, QStringLiteral("ms"), benchreport::atMost(100), std::nullopt, timings.failed == 0);
+    return timings.failed == 0;
 }
 
 } // namespace
@@ -152,18 +254,9 @@ int main(int argc, char **argv)
     // The floods under way.
     waitUntil([] { return false; }, 2000);
 
-    std::vector<double> times;
-    int failed = 0;
-    for (int i = 0; i < 20; ++i) {
-        const double ms = timedRequest(port, getUser);
-        if (ms < 0)
-            ++failed;
-        else
-            times.push_back(ms);
-        waitUntil([] { return false; }, 100);
-    }
-    std::sort(times.begin(), times.end());
-    const double median = times.empty() ? 60000 : times[times.size() / 2];
+    const Timings timings = timeRequests(port, getUser);
+    const double median = timings.median;
+    const int failed = timings.failed;
     int signInsAnswered = 0;
     for (const auto &s : signIns)
         signInsAnswered += s->answered();
@@ -171,7 +264,7 @@ int main(int argc, char **argv)
     for (const auto &socket : idle)
         idleOpen += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
     std::printf("getUser alone: %.1f ms; during the floods: median %.1f ms, slowest %.1f ms, %d of 20 unanswered\n",
-                quiet, median, times.empty() ? 0.0 : times.back(), failed);
+                quiet, median, timings.slowest, failed);
     std::printf("wrong sign-ins answered meanwhile: %d; idle connections still open: %d of 500\n", signInsAnswered,
                 idleOpen);
     benchreport::report(QStringLiteral("another client's getUser during sign-in, idle and pipelined floods (median of 20)"),
@@ -179,5 +272,7 @@ int main(int argc, char **argv)
     signIns.clear();
     idle.clear();
     unread.clear();
+
+    previewStall(thread, port, getUser);
     return 0;
 }

@@ -65,6 +65,7 @@ FolvanexServer::Reply FolvanexServer::Reply::ok(const Json &response) { return e
 FolvanexServer::FolvanexServer(QObject *parent) : QObject(parent), _liveness(std::make_shared<Liveness>())
 {
     _liveness->server = this;
+    _previewPool.setMaxThreadCount(qMax(1, _limits.previewDrawings));
     registerBuiltIns();
     _ownRepo.onChanged = [this](const QString &uuid) { persistItem(uuid); };
     linkHeldCodes();
@@ -151,6 +152,7 @@ void FolvanexServer::setLimits(const Limits &limits)
 {
     std::lock_guard lock(_mutex);
     _limits = limits;
+    _previewPool.setMaxThreadCount(qMax(1, limits.previewDrawings));
     _repo->maxClaims = std::size_t(qMax(0, limits.pendingItemIds));
 }
 
@@ -306,6 +308,47 @@ QString FolvanexServer::presign(const QString &key, const QByteArray &method, co
     return originOf(_storagePort)
         + QStringLiteral("/storage/%1?X-Signature=%2")
               .arg(QString::fromLatin1(QUrl::toPercentEncoding(key)), QString::fromLatin1(token));
+}
+
+int FolvanexServer::heldSignatures(const QString &userId)
+{
+    const QDateTime now = currentTime();
+    _signatures.removeIf([&](const auto &entry) { return entry.value().expires <= now; });
+    int held = 0;
+    for (const Signature &signature : std::as_const(_signatures))
+        held += signature.userId == userId ? 1 : 0;
+    return held;
+}
+
+std::optional<FolvanexServer::Reply> FolvanexServer::metadataRefusal(const Json &body, const QString &userId) const
+{
+    if (!body.is_object() || !body.contains("items") || !body["items"].is_array())
+        return std::nullopt;
+    // The metadata each owner would keep more: an item's new text replaces
+    // its old, a new item is the uploader's.
+    QHash<QString, qint64> added;
+    QSet<QString> replaced;
+    for (const Json &entry : body["items"]) {
+        if (!entry.is_object() || !entry.contains("metadata") || !entry["metadata"].is_string())
+            continue;
+        const qint64 bytes = qint64(entry["metadata"].get_ref<const std::string &>().size());
+        if (bytes > _limits.metadataBytes)
+            return tooLarge(QStringLiteral("Metadata"));
+        const QString uuid = jsonText(entry, "uuid");
+        const SyncRepository::Item *existing = _repo->item(uuid);
+        added[existing ? existing->ownerId : userId] += bytes;
+        if (existing)
+            replaced.insert(uuid);
+    }
+    for (auto owner = added.cbegin(); owner != added.cend(); ++owner) {
+        qint64 kept = owner.value();
+        for (const auto &[uuid, item] : _repo->items())
+            if (item.ownerId == owner.key() && !replaced.contains(uuid))
+                kept += qint64(item.metadata.size());
+        if (kept > _limits.allMetadataBytes)
+            return tooLarge(QStringLiteral("All metadata"));
+    }
+    return std::nullopt;
 }
 
 void FolvanexServer::putBlob(const QString &key, const QByteArray &bytes)
@@ -569,7 +612,8 @@ QThreadPool &workerPool()
 void FolvanexServer::finishOffThread(Reply reply, const Request &request, const Fault &fault,
                                      std::function<void(Reply)> answer)
 {
-    workerPool().start([work = std::move(reply.offThread), liveness = _liveness, request, fault,
+    QThreadPool &pool = reply.offThreadPool == Reply::Pool::previews ? _previewPool : workerPool();
+    pool.start([work = std::move(reply.offThread), liveness = _liveness, request, fault,
                         answer = std::move(answer)]() mutable {
         {
             std::lock_guard lock(liveness->mutex);
@@ -926,6 +970,8 @@ void FolvanexServer::registerBuiltIns()
     }));
     _routes.insert(QStringLiteral("/api/uploadRepositoryItem"), authed([this](const Request &request, const QString &userId) {
         const Json body = request.json();
+        if (std::optional<Reply> refusal = metadataRefusal(body, userId))
+            return *refusal;
         // New items count against what the account may own (counted only
         // once the whole repository could hold that many).
         if (body.is_object() && body.contains("items") && body["items"].is_array()) {

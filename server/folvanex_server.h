@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <QSet>
@@ -85,6 +86,11 @@ public:
         // gives the reply that is sent (the request's faults applied after
         // it as to any other). The serving thread never waits for it.
         std::function<std::function<Reply()>()> offThread;
+        // The pool that work goes to: password derivations, or drawing a
+        // document preview's pages (a pool of its own, so slow drawings
+        // never hold a sign-in back, nor a sign-in flood a preview).
+        enum class Pool { passwords, previews };
+        Pool offThreadPool = Pool::passwords;
         static Reply json(const Json &value, int status = 200);
         // The server's envelope {code, date, message, response}.
         static Reply envelope(int code, const QString &message, const Json &response = Json::array());
@@ -248,6 +254,36 @@ public:
         int connectionsPerAddress = 128;
         std::chrono::seconds idleTimeout{60};
         std::chrono::seconds headTimeout{30};
+        // Sign-ups: how many may be asked from one host and in all in the
+        // window, counted before any password is derived. Every address of
+        // 127.0.0.0/8 is one host for these and the failed sign-ins.
+        int signUpsPerAddress = 20;
+        int signUpsInAll = 60;
+        int loginFailuresInAll = 100;
+        // What one field of an account may hold: names (first, last, a
+        // workgroup's), the user name (an e-mail address), the profile
+        // picture (base64 text), the books left out of the defaults (how
+        // many, each id's length), an access code's length.
+        int nameCharacters = 256;
+        int userNameCharacters = 254;
+        qint64 profileImageBytes = 256 * 1024;
+        int excludedDefaultBooks = 1000;
+        int idCharacters = 256;
+        int accessCodeCharacters = 64;
+        // Stored-file URLs: the bytes of a key (its path and name), and how
+        // many URLs one account may hold signed at once.
+        qint64 storageKeyBytes = 1024;
+        int signedUrlsPerAccount = 10000;
+        // The metadata (JSON text) of one item and of all the items an
+        // account owns.
+        qint64 metadataBytes = 2LL * 1024 * 1024;
+        qint64 allMetadataBytes = 128LL * 1024 * 1024;
+        // The document preview: how long drawing a document's pages may
+        // take from when it is asked (waiting for a place counts), and how
+        // many documents are drawn at once. Past the time the page is
+        // answered without its pictures.
+        std::chrono::milliseconds previewTime{10000};
+        int previewDrawings = 2;
     };
     void setLimits(const Limits &limits);
     Limits limits() const;
@@ -273,7 +309,8 @@ public:
     // Changes the stored account of a user name (sign-in states: unverified,
     // must change its password, profile fields); false when there is none.
     bool editUser(const QString &userName, const std::function<void(User &)> &edit);
-    // The user names of the password resets asked for, in order.
+    // The user names of the password resets asked for, in order (the
+    // latest 1,000).
     QStringList resetRequests() const;
     // The verification code last mailed to a user name (empty: none).
     QString verifyCodeOf(const QString &userName) const;
@@ -470,8 +507,19 @@ private:
     static Reply overHolding(const QString &what);
     // The same for a size: "<what> too large".
     static Reply tooLarge(const QString &what);
+    // The refusal of an upload of items whose metadata would pass the
+    // caps of one item or of all an owner's items, or nothing.
+    std::optional<Reply> metadataRefusal(const Json &body, const QString &userId) const;
     // Why a new account or password is refused, or nothing.
     std::optional<Reply> accountRuleRefusal(const QString &userName, const QString &password);
+    // The refusal of account fields (names, profile picture, lists) past
+    // what one account may hold, or nothing.
+    std::optional<Reply> fieldRefusal(const Json &body) const;
+    // The host a client's address counts as for the limits of attempts:
+    // every loopback address is one.
+    static QString hostOf(const QString &peer);
+    // The pre-signed URLs an account holds now (those run out are dropped).
+    int heldSignatures(const QString &userId);
     // What a request head alone decides: a refusal before the body is read.
     std::optional<Reply> refusalFromHead(const QByteArray &method, const QUrl &url, qint64 length);
     std::optional<Reply> storageRefusal(const QByteArray &method, const QUrl &url) const;
@@ -579,6 +627,9 @@ private:
         FolvanexServer *server = nullptr;
     };
     std::shared_ptr<Liveness> _liveness;
+    // Where preview drawings run (at most previewDrawings at once); gone
+    // first, once every drawing has seen the server go.
+    QThreadPool _previewPool;
 };
 
 // Runs a FolvanexServer on a thread of its own, so a client on the calling

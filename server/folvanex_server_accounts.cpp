@@ -12,11 +12,21 @@
 
 #include "account/account_rules.h"
 
+#include <QHostAddress>
 #include <QRandomGenerator>
 
 namespace {
 FolvanexServer::Reply refused(const QString &message) { return FolvanexServer::Reply::envelope(500, message, nullptr); }
 } // namespace
+
+QString FolvanexServer::hostOf(const QString &peer)
+{
+    // Any local process may pick any address of 127.0.0.0/8 (and the
+    // program itself comes from 127.0.0.1): counted apart, they would give
+    // one client as many allowances as it likes.
+    const QHostAddress address(peer);
+    return address.isLoopback() ? QStringLiteral("loopback") : peer;
+}
 
 FolvanexServer::User *FolvanexServer::userByName(const QString &userName)
 {
@@ -119,6 +129,8 @@ std::optional<FolvanexServer::Reply> FolvanexServer::accountRuleRefusal(const QS
     // hand (or by another client) meets them too.
     if (userName.isEmpty() || password.isEmpty())
         return refused(QStringLiteral("User name and password are required"));
+    if (userName.size() > _limits.userNameCharacters)
+        return tooLarge(QStringLiteral("User name"));
     if (!AccountRules::emailFormOk(userName))
         return refused(QStringLiteral("Invalid email address"));
     if (!AccountRules::passwordLengthOk(password))
@@ -128,43 +140,83 @@ std::optional<FolvanexServer::Reply> FolvanexServer::accountRuleRefusal(const QS
     return std::nullopt;
 }
 
+std::optional<FolvanexServer::Reply> FolvanexServer::fieldRefusal(const Json &body) const
+{
+    if (!body.is_object())
+        return std::nullopt;
+    auto longer = [&body](const char *key, qint64 most) {
+        return body.contains(key) && body[key].is_string() && qint64(body[key].get_ref<const std::string &>().size()) > most;
+    };
+    // Names are counted in characters, as the program shows them.
+    auto longerName = [&body](const char *key, int most) {
+        return body.contains(key) && body[key].is_string() && jsonText(body, key).size() > most;
+    };
+    if (longerName("firstName", _limits.nameCharacters))
+        return tooLarge(QStringLiteral("First name"));
+    if (longerName("lastName", _limits.nameCharacters))
+        return tooLarge(QStringLiteral("Last name"));
+    if (longer("profileImage", _limits.profileImageBytes))
+        return tooLarge(QStringLiteral("Profile image"));
+    if (body.contains("excludedDefaultBooks") && body["excludedDefaultBooks"].is_array()) {
+        const Json &books = body["excludedDefaultBooks"];
+        if (qsizetype(books.size()) > _limits.excludedDefaultBooks)
+            return overHolding(QStringLiteral("excluded books"));
+        for (const Json &book : books)
+            if (book.is_string() && qint64(book.get_ref<const std::string &>().size()) > _limits.idCharacters)
+                return tooLarge(QStringLiteral("Book id"));
+    }
+    if (body.contains("accessCodes") && body["accessCodes"].is_array())
+        for (const Json &code : body["accessCodes"])
+            if (code.is_string() && qint64(code.get_ref<const std::string &>().size()) > _limits.accessCodeCharacters)
+                return tooLarge(QStringLiteral("Access code"));
+    return std::nullopt;
+}
+
 void FolvanexServer::registerAccountRoutes()
 {
     using UserId = std::optional<QString>;
 
     // The password is checked before anything is said about the account;
-    // failures count against the address asked for and the client's address.
-    // An account's own failures hold its sign-in; the address's only change
-    // the answer to a wrong password, so guessing made-up names locks no
-    // other account out. A name no account has costs the same derivation
-    // as a wrong password, until the address has used up its failures:
-    // then it is refused at once, so made-up names cost the server a bounded
-    // number of derivations. The check runs off the serving thread; an
+    // failures count against the name asked for, the client's host (all of
+    // 127.0.0.0/8 is one) and the server in all. An account's own failures
+    // hold its sign-in; the host's and the server's only change the answer
+    // to a wrong password, so guessing made-up names never refuses an
+    // account's right one. A name no account has costs the same derivation
+    // as a wrong password, until the host or the server has used up its
+    // failures: then it is refused at once, so made-up names cost the
+    // server a bounded number of derivations, however many addresses they
+    // come from. The check runs off the serving thread; an
     // attempt counts from when it is asked, so guesses sent together meet
     // the limits as guesses sent one by one do.
     _routes.insert(QStringLiteral("/api/login"), [this](const Request &request, const UserId &) {
         const Json body = request.json();
         const QString userName = jsonText(body, "userName");
         const QString password = jsonText(body, "password");
+        // A name is a key of the attempt counts: one too long for any
+        // account is refused before it is kept there.
+        if (userName.size() > _limits.userNameCharacters)
+            return tooLarge(QStringLiteral("User name"));
         const QString account = QStringLiteral("login:") + AccountRules::emailKey(userName);
-        const QString address = QStringLiteral("login@") + request.peer;
+        const QString address = QStringLiteral("login@") + hostOf(request.peer);
+        const QString all = QStringLiteral("login@*");
         if (auto limit = overLimit({{account, _limits.loginFailuresPerAccount}}))
             return *limit;
         const User *user = userByName(userName);
         if (!user) {
-            if (auto limit = overLimit({{address, _limits.loginFailuresPerAddress}}))
+            if (auto limit = overLimit({{address, _limits.loginFailuresPerAddress}, {all, _limits.loginFailuresInAll}}))
                 return *limit;
-            noteAttempt({account, address});
+            noteAttempt({account, address, all});
             return afterDeriving({std::nullopt, password, password}, [](const Derived &) {
                 return refused(QStringLiteral("Incorrect user name or password"));
             });
         }
         noteAttempt({account});
-        return afterDeriving({*user, password, QString()}, [this, userId = user->userId, account, address](const Derived &derived) {
+        return afterDeriving({*user, password, QString()}, [this, userId = user->userId, account, address, all](const Derived &derived) {
             const auto found = _users.find(userId);
             if (!derived.matches || found == _users.end()) {
-                std::optional<Reply> limit = overLimit({{address, _limits.loginFailuresPerAddress}});
-                noteAttempt({address});
+                std::optional<Reply> limit =
+                    overLimit({{address, _limits.loginFailuresPerAddress}, {all, _limits.loginFailuresInAll}});
+                noteAttempt({address, all});
                 return limit ? *limit : refused(QStringLiteral("Incorrect user name or password"));
             }
             _attempts.forget(account);
@@ -182,9 +234,16 @@ void FolvanexServer::registerAccountRoutes()
     });
 
     // A new account is not verified until its mailed code comes back.
+    // Sign-ups are limited per name, per host (all of 127.0.0.0/8 is one)
+    // and in all, and each counts from when it is asked, before its password
+    // is derived: a flood makes a bounded number of accounts and costs a
+    // bounded number of derivations. One the rules refuse (no derivation,
+    // no account) counts against its name only.
     _routes.insert(QStringLiteral("/api/signup"), [this](const Request &request, const UserId &) {
         const Json body = request.json();
         const QString userName = jsonText(body, "userName");
+        if (userName.size() > _limits.userNameCharacters)
+            return tooLarge(QStringLiteral("User name"));
         const QString account = QStringLiteral("signup:") + AccountRules::emailKey(userName);
         if (auto limit = overLimit({{account, _limits.signUpsPerAccount}}))
             return *limit;
@@ -192,6 +251,13 @@ void FolvanexServer::registerAccountRoutes()
         const QString password = jsonText(body, "password");
         if (auto refusal = accountRuleRefusal(userName, password))
             return *refusal;
+        if (auto refusal = fieldRefusal(body))
+            return *refusal;
+        const QString address = QStringLiteral("signup@") + hostOf(request.peer);
+        const QString all = QStringLiteral("signup@*");
+        if (auto limit = overLimit({{address, _limits.signUpsPerAddress}, {all, _limits.signUpsInAll}}))
+            return *limit;
+        noteAttempt({address, all});
         return afterDeriving({std::nullopt, QString(), password}, [this, body, userName, password](const Derived &derived) {
             // The name may have been taken while the password was derived.
             if (auto refusal = accountRuleRefusal(userName, password))
@@ -250,8 +316,10 @@ void FolvanexServer::registerAccountRoutes()
     _routes.insert(QStringLiteral("/api/acceptManagedUserWithLogin"), [this](const Request &request, const UserId &) {
         const Json body = request.json();
         const QString userName = jsonText(body, "userName");
+        if (userName.size() > _limits.userNameCharacters)
+            return tooLarge(QStringLiteral("User name"));
         const QString account = QStringLiteral("invite:") + AccountRules::emailKey(userName);
-        const QString address = QStringLiteral("invite@") + request.peer;
+        const QString address = QStringLiteral("invite@") + hostOf(request.peer);
         if (auto limit = overLimit({{account, _limits.invitationFailuresPerAccount}}))
             return *limit;
         const QString code = jsonText(body, "invitationCode");
@@ -262,6 +330,8 @@ void FolvanexServer::registerAccountRoutes()
         }
         const QString password = jsonText(body, "newPassword");
         if (auto refusal = accountRuleRefusal(userName, password))
+            return *refusal;
+        if (auto refusal = fieldRefusal(body))
             return *refusal;
         return afterDeriving({std::nullopt, QString(), password}, [this, body, userName, password, code](const Derived &derived) {
             // The code, or the name, may have been taken while the password
@@ -281,11 +351,17 @@ void FolvanexServer::registerAccountRoutes()
     // and reported, and the answer is the same whether the account exists.
     _routes.insert(QStringLiteral("/api/resetPassword"), [this](const Request &request, const UserId &) {
         const QString userName = jsonText(request.json(), "userName");
+        if (userName.size() > _limits.userNameCharacters)
+            return tooLarge(QStringLiteral("User name"));
         const QString account = QStringLiteral("reset:") + AccountRules::emailKey(userName);
         if (auto limit = overLimit({{account, _limits.resetsPerAccount}}))
             return *limit;
         noteAttempt({account});
+        // Only the latest are kept: made-up names would otherwise add one
+        // each for as long as the server runs.
         _resetRequests << userName;
+        if (_resetRequests.size() > 1000)
+            _resetRequests.removeFirst();
         if (const User *user = userByName(userName); user && !user->deleted && _mailer)
             _mailer(user->userName, QStringLiteral("A password reset was asked for; this development server resets "
                                                    "no password (set one with its state folder's owner)."));
@@ -332,6 +408,8 @@ FolvanexServer::Reply FolvanexServer::modifyUser(const Request &request, const Q
     const Json body = request.json();
     if (!body.is_object())
         return Reply::envelope(400, QStringLiteral("Bad request"), nullptr);
+    if (auto refusal = fieldRefusal(body))
+        return *refusal;
     User &user = _users[userId];
     const bool changesPassword = body.contains("newPassword") && body["newPassword"].is_string();
     const std::optional<Reply> settingUp = setUpRefusal(user);

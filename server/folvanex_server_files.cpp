@@ -55,6 +55,11 @@ void FolvanexServer::registerStoredFiles()
             const int needed = method == "PUT" ? SyncRepository::kEdit : SyncRepository::kRead;
             if (std::optional<Reply> refusal = permittedKey(request.json(), userId, needed, &key))
                 return *refusal;
+            // A signature keeps its key for its lifetime: both are bounded.
+            if (key.toUtf8().size() > _limits.storageKeyBytes)
+                return tooLarge(QStringLiteral("File name"));
+            if (heldSignatures(userId) >= _limits.signedUrlsPerAccount)
+                return overHolding(QStringLiteral("signed URLs"));
             return Reply::ok(Json::array({Json{{"url", toStd(presign(key, method, userId))}}}));
         });
     };

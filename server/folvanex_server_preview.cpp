@@ -6,11 +6,15 @@
 #include "books/book_folder_tree.h"
 #include "search/office_preview_text.h"
 
-#include <QBuffer>
+#include "base/log.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QImage>
-#include <QPdfDocument>
+#include <QProcess>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,30 +55,85 @@ FolvanexServer::Reply message(int status, const QString &text)
     return htmlReply(status, page(text, QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>")));
 }
 
-// The first pages of a PDF as pictures in the page; empty when it cannot be
-// read.
-QString renditionPages(const QString &pdf)
+// Where the page drawer is: beside the running program, else where this
+// build put it; empty when there is none.
+QString drawerProgram()
 {
-    QPdfDocument document;
-    document.load(pdf);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() <= 0)
-        return QString();
+    const QFileInfo beside(QCoreApplication::applicationDirPath() + QStringLiteral("/folvanex-pdfpages"));
+    if (beside.isFile() && beside.isExecutable())
+        return beside.absoluteFilePath();
+#ifdef FOLVANEX_PDFPAGES_HELPER
+    const QFileInfo built(QStringLiteral(FOLVANEX_PDFPAGES_HELPER));
+    if (built.isFile() && built.isExecutable())
+        return built.absoluteFilePath();
+#endif
+    return QString();
+}
+
+// The most a drawer may send back: five pictures of 800 pixels' width are
+// far less, whatever the PDF holds.
+constexpr qsizetype kMaxDrawnBytes = 64 * 1024 * 1024;
+
+struct Drawn {
+    QList<QByteArray> pngs;
+    bool late = false; // the time was up before every page was drawn
+};
+
+// The first pages of a PDF drawn as PNGs in a process of its own, which is
+// ended when `deadline` passes or `abandoned` says no one waits any more.
+// The PDF library can spend minutes on one crafted page and cannot be
+// stopped inside it; a process can.
+Drawn drawPages(const QString &pdf, const QDeadlineTimer &deadline, const std::function<bool()> &abandoned)
+{
+    Drawn drawn;
+    if (deadline.hasExpired()) {
+        drawn.late = true;
+        return drawn;
+    }
+    const QString program = drawerProgram();
+    if (program.isEmpty()) {
+        Log::consoleWarning(QStringLiteral("folvanex-server: folvanex-pdfpages is missing; previews show no pages"));
+        return drawn;
+    }
+    QProcess drawer;
+    drawer.setStandardErrorFile(QProcess::nullDevice());
+    drawer.start(program, {pdf, QString::number(kMaxRenditionPages), QStringLiteral("800")});
+    QByteArray out;
+    if (!drawer.waitForStarted(int(std::clamp<qint64>(deadline.remainingTime(), 1, 5000)))) {
+        drawn.late = deadline.hasExpired();
+        return drawn;
+    }
+    while (drawer.state() != QProcess::NotRunning) {
+        if (deadline.hasExpired() || abandoned() || out.size() > kMaxDrawnBytes) {
+            drawn.late = deadline.hasExpired();
+            drawer.kill();
+            drawer.waitForFinished(5000);
+            break;
+        }
+        drawer.waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 1, 100)));
+        out += drawer.readAllStandardOutput();
+    }
+    out += drawer.readAllStandardOutput();
+    // Every whole picture counts, even of a drawer ended on the way.
+    qsizetype at = 0;
+    while (at + 4 <= out.size()) {
+        const auto *length = reinterpret_cast<const uchar *>(out.constData() + at);
+        const qsizetype size = qsizetype(quint32(length[0]) << 24 | quint32(length[1]) << 16 | quint32(length[2]) << 8 | length[3]);
+        if (at + 4 + size > out.size())
+            break;
+        if (size > 0)
+            drawn.pngs.append(out.mid(at + 4, size));
+        at += 4 + size;
+    }
+    return drawn;
+}
+
+QString pictures(const QList<QByteArray> &pngs)
+{
     QString body;
-    for (int i = 0; i < std::min(document.pageCount(), kMaxRenditionPages); ++i) {
-        const QSizeF points = document.pagePointSize(i);
-        if (points.isEmpty())
-            continue;
-        const QSize size = points.scaled(QSizeF(800, 800 * 4), Qt::KeepAspectRatio).toSize();
-        QImage image = document.render(i, size);
-        if (image.isNull())
-            continue;
-        QByteArray png;
-        QBuffer out(&png);
-        out.open(QIODevice::WriteOnly);
-        image.save(&out, "PNG");
+    for (const QByteArray &png : pngs)
         body += QStringLiteral("<img alt=\"\" src=\"data:image/png;base64,") + QString::fromLatin1(png.toBase64())
             + QStringLiteral("\">");
-    }
     return body;
 }
 
@@ -141,18 +200,38 @@ void FolvanexServer::registerDocumentPreview()
             name = key.section(QLatin1Char('/'), -1);
             rendition = blobOnDisk(key.left(key.size() - name.size()) + BookFolderTree::pdfRenditionName(name));
         }
-        // What is read from here on needs none of the server's state: the
-        // server's lock is not held while a document is read.
-        QString body;
-        if (rendition)
-            body = renditionPages(rendition->fileName());
-        if (body.isEmpty()) {
-            if (const std::optional<QString> text = officeBody(stored->fileName(), QFileInfo(name).suffix().toLower()))
-                body = *text;
-            else
-                body = QStringLiteral("<p>") + QStringLiteral("This document cannot be shown.").toHtmlEscaped()
+        // Drawing and reading the document need none of the server's state:
+        // they run on the preview pool, with the server's lock released, so
+        // every other request is served meanwhile; a drawing past the
+        // preview's time is ended and the page goes without its pictures.
+        Reply reply;
+        reply.offThreadPool = Reply::Pool::previews;
+        reply.offThread = [stored, rendition, name, deadline = QDeadlineTimer(_limits.previewTime),
+                           liveness = _liveness]() -> std::function<Reply()> {
+            const auto abandoned = [liveness] {
+                std::lock_guard lock(liveness->mutex);
+                return liveness->server == nullptr;
+            };
+            QString body;
+            bool late = false;
+            if (rendition) {
+                const Drawn drawn = drawPages(rendition->fileName(), deadline, abandoned);
+                body = pictures(drawn.pngs);
+                late = drawn.late;
+            }
+            if (body.isEmpty()) {
+                if (const std::optional<QString> text = officeBody(stored->fileName(), QFileInfo(name).suffix().toLower()))
+                    body = *text;
+                else if (!late)
+                    body = QStringLiteral("<p>") + QStringLiteral("This document cannot be shown.").toHtmlEscaped()
+                        + QStringLiteral("</p>");
+            }
+            if (late)
+                body += QStringLiteral("<p class=\"cut\">")
+                    + QStringLiteral("The pages of this document took too long to draw.").toHtmlEscaped()
                     + QStringLiteral("</p>");
-        }
-        return htmlReply(200, page(name, body));
+            return [name, body] { return htmlReply(200, page(name, body)); };
+        };
+        return reply;
     });
 }

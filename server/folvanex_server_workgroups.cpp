@@ -187,6 +187,8 @@ void FolvanexServer::registerWorkgroups()
     _routes.insert(QStringLiteral("/api/createWorkgroupEx"), authed([this, save](const Request &request, const QString &userId) {
         const Json body = request.json();
         const User owner = _users.value(userId);
+        if (jsonText(body, "name").size() > _limits.nameCharacters)
+            return tooLarge(QStringLiteral("Workgroup name"));
         if (holdsAtLeast(_workgroups, _limits.ownedWorkgroups,
                          [&](const Json &group) { return ownerName(group) == owner.userName; }))
             return overHolding(QStringLiteral("workgroups"));
