@@ -22,7 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
@@ -135,7 +135,16 @@ int main(int argc, char **argv)
 
     Files files(entries);
     int arrived = 0;
-    QListView view;
+    // The list opens on a page of a window already on screen, which has
+    // drawn its texts: the window's first painting (its back buffer and the
+    // font system's start-up) is not the list's.
+    QWidget window;
+    window.resize(1200, 840);
+    QLabel heading(QStringLiteral("Section"), &window);
+    heading.setGeometry(0, 0, 1200, 40);
+    QListView view(&window);
+    view.setGeometry(0, 40, 1200, 800);
+    view.hide();
     TileThumbnails *thumbnails = new TileThumbnails([&] {
         ++arrived;
         view.viewport()->update();
@@ -146,15 +155,9 @@ int main(int argc, char **argv)
     view.setUniformItemSizes(true);
     view.setModel(&files);
     view.setItemDelegate(&tile);
-    view.resize(1200, 800);
-
-    // The program has drawn text (its window, the page the list is on)
-    // before any list opens: the font system's start-up is not the list's.
-    {
-        QImage warm(64, 16, QImage::Format_RGB32);
-        QPainter painter(&warm);
-        painter.drawText(warm.rect(), Qt::AlignLeft, QStringLiteral("file"));
-    }
+    window.show();
+    window.repaint();
+    QApplication::processEvents();
 
     LoopWatch watch;
     watch.start();
