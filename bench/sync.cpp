@@ -201,7 +201,7 @@ int main(int argc, char **argv)
         steps.done(label);
     };
     std::printf("%s books\n", shared ? "shared" : "own");
-    timed("first sync (2,000 books)", benchreport::atMost(5000));
+    timed("first sync (2,000 books)", benchreport::atMost(3000));
     const auto local = runTask(SQLIteService::getInstance().getBookBeans(), 600000);
     size_t sections = 0, items = 0;
     for (const auto &b : local) {

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
@@ -69,8 +70,17 @@ public:
         const Entry &entry = _files->at(index.row());
         const QPixmap picture = (*_thumbnails)->pictureAt(entry.path, entry.type, preview.size());
         if (!picture.isNull()) {
-            const QPixmap scaled = picture.scaled(preview.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            p->drawPixmap(preview.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
+            // Fitted as the file lists fit it (FileCollage): a picture into
+            // the preview's box, an icon at its own size unless the box is
+            // smaller; drawn into its place, without a scaled copy per paint.
+            QSizeF fitted = picture.deviceIndependentSize();
+            if (fitted.width() > preview.width() || fitted.height() > preview.height())
+                fitted = fitted.scaled(preview.size(), Qt::KeepAspectRatio);
+            p->save();
+            p->setRenderHint(QPainter::SmoothPixmapTransform);
+            p->drawPixmap(QRectF(QPointF(preview.center()) - QPointF(fitted.width() / 2, fitted.height() / 2), fitted),
+                          picture, QRectF(picture.rect()));
+            p->restore();
         }
     }
 
@@ -125,7 +135,16 @@ int main(int argc, char **argv)
 
     Files files(entries);
     int arrived = 0;
-    QListView view;
+    // The list opens on a page of a window already on screen, which has
+    // drawn its texts: the window's first painting (its back buffer and the
+    // font system's start-up) is not the list's.
+    QWidget window;
+    window.resize(1200, 840);
+    QLabel heading(QStringLiteral("Section"), &window);
+    heading.setGeometry(0, 0, 1200, 40);
+    QListView view(&window);
+    view.setGeometry(0, 40, 1200, 800);
+    view.hide();
     TileThumbnails *thumbnails = new TileThumbnails([&] {
         ++arrived;
         view.viewport()->update();
@@ -136,7 +155,9 @@ int main(int argc, char **argv)
     view.setUniformItemSizes(true);
     view.setModel(&files);
     view.setItemDelegate(&tile);
-    view.resize(1200, 800);
+    window.show();
+    window.repaint();
+    QApplication::processEvents();
 
     LoopWatch watch;
     watch.start();

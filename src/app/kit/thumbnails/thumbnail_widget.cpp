@@ -96,8 +96,14 @@ QImage ThumbnailWidget::placeholder(const QString &type)
         return *it;
     const QString asset = placeholderAsset(type);
     QImage image;
-    if (!asset.isEmpty())
-        image = decodeFitting(asset, QSize(600, 600));
+    if (!asset.isEmpty()) {
+        // Our own PNGs, read by the built-in PNG reader: a reader left to
+        // find the format by content loads every image-format plugin of the
+        // machine first, which held a list's first paint for tens of ms.
+        QImageReader reader(asset, "png");
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read();
+    }
     decoded.insert(type, image);
     return image;
 }
