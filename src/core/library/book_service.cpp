@@ -419,7 +419,14 @@ QCoro::Task<BookService::Duplicate> BookService::duplicate(QString id, Progress 
         args.metatype = 1;
         BookUploadRequest request(false, QString::fromStdString(copy->toJson().dump()), copy->updateTime, copy->id,
                                   args);
-        co_await ApiService::_getInstance().uploadBook(request);
+        // The copy is made and stored here; a server that does not take it
+        // now (no answer within the request's time limit, an error) gets it
+        // with the next synchronisation, which sends every book it lacks.
+        try {
+            co_await ApiService::_getInstance().uploadBook(request);
+        } catch (const std::exception &e) {
+            bookLog.entry(QStringLiteral("Duplicate of ") + id + QStringLiteral(" not sent yet: ") + QString::fromUtf8(e.what()));
+        }
         if (copy->coverUpdateTime)
             fireAndForget(TransferQueue::_getInstance()->uploadCover(copy, SynchronizationService::getCoverUploadFilePath(*copy)));
     }
