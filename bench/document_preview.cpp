@@ -11,6 +11,7 @@
 #include "peak_memory.h"
 #include "report.h"
 #include "search/file_content_matching.h"
+#include "base/formats/html_entities.h"
 #include "server/folvanex_server.h"
 #include "support/office_document.h"
 #include "support/run_task.h"
@@ -154,7 +155,7 @@ int main(int argc, char **argv)
         for (int run = 0; run < 5; ++run) {
             QElapsedTimer clock;
             clock.start();
-            decoded = FileContentMatching::decodeHtmlEntities(text);
+            decoded = decodeHtmlEntities(text);
             const double took = double(clock.nsecsElapsed()) / 1e6;
             ms = run == 0 ? took : std::min(ms, took);
         }

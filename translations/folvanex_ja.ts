@@ -800,6 +800,10 @@ Triple click at right bottom area on screen to quit FullScreen mode. Press ESC k
 <context>
     <name>BookLogic</name>
     <message>
+        <source>The server has not answered in time. Please try again later.</source>
+        <translation>サーバーから時間内に応答がありませんでした。しばらくしてからもう一度お試しください。</translation>
+    </message>
+    <message>
         <source>This QR code holds neither an access code nor a workgroup link.</source>
         <translation>このQRコードはアクセスコードでもワークグループのリンクでもありません。</translation>
     </message>

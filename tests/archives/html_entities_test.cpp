@@ -1,4 +1,4 @@
-#include "archives/html_entities.h"
+#include "base/formats/html_entities.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,9 @@ TEST(OldArchiveEntities, ReferencesWithinReachAreReadAndTheRestIsText)
         // The ";" lies past the longest name: no reference.
         {"&abcdefghijklmn;", "&abcdefghijklmn;", "&amp;abcdefghijklmn;"},
         {"&#1114112;", "&#1114112;", "&amp;#1114112;"},
+        // Only plain digits make a number, as the search reads it: no sign,
+        // space or "0x", which a strict XML parser would refuse too.
+        {"&#+65; &# 65; &#x0x41; &#0;", "&#+65; &# 65; &#x0x41; &#0;", "&amp;#+65; &amp;# 65; &amp;#x0x41; &amp;#0;"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input);

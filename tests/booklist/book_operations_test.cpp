@@ -8,6 +8,8 @@
 #include "account/user_cache.h"
 #include "base/path_safety.h"
 #include "base/async.h"
+#include "base/loading_manager.h"
+#include "net/http_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +97,48 @@ TEST_F(BookListTest, DuplicateStoresAWholeCopyAndUploadsItsFiles)
         // Accepted only when the storage's ETag equalled the MD5.
         EXPECT_TRUE(file->isUploaded.value_or(false));
     }
+}
+
+// With the server silent, Refresh and Duplicate hold the window at most the
+// request's time limit: then the overlay goes and the user is told, while
+// the operation ends on its own; the copy made is listed all the same (the
+// server gets it with a later synchronisation).
+TEST_F(BookListTest, RefreshAndDuplicateHoldTheWindowAtMostTheRequestsTimeLimit)
+{
+    BookPtr atlas = storedBook(QStringLiteral("Atlas"), 1, 1);
+    env->runSync();
+    runTask(logic().getBookListWithoutSync());
+    const BookWrapperPtr entry = shown(*atlas->id);
+    ASSERT_TRUE(entry);
+    QStringList errors;
+    QObject::connect(LoadingManager::instance(), &LoadingManager::errorToast, model.get(),
+                     [&](const QString &message, int) { errors << message; });
+    const std::chrono::milliseconds limit = HttpService::receiveTimeout();
+    HttpService::setReceiveTimeout(std::chrono::milliseconds(400));
+    FolvanexServer::Fault silent;
+    silent.delayMs = 4000;
+    silent.times = 1000;
+    env->server.addFault(QStringLiteral("/api/"), silent);
+    const auto heldAtMostTheLimit = [&](const char *what, QCoro::Task<> operation) {
+        SCOPED_TRACE(what);
+        errors.clear();
+        auto ended = std::make_shared<bool>(false);
+        fireAndForget([](QCoro::Task<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            co_await std::move(task);
+            *done = true;
+        }(std::move(operation), ended));
+        EXPECT_TRUE(LoadingManager::isShown());
+        EXPECT_TRUE(waitUntil([] { return !LoadingManager::isShown(); }, 3000));
+        EXPECT_TRUE(errors.contains(QStringLiteral("The server has not answered in time. Please try again later.")))
+            << errors.join('|').toStdString();
+        EXPECT_TRUE(waitUntil([&] { return *ended; }));
+    };
+    heldAtMostTheLimit("Refresh", logic().getBookList());
+    EXPECT_FALSE(logic().busy);
+    heldAtMostTheLimit("Duplicate", logic().duplicateBooks({entry}));
+    EXPECT_EQ(model->allBooks.size(), 2u);
+    EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBeans()).size(), 2u);
+    HttpService::setReceiveTimeout(limit);
 }
 
 // The files of a duplicate are copied on a worker while the overlay shows the

@@ -273,7 +273,8 @@ TEST_F(BookListTest, ViewTapsKeysAndDownloadButton)
 }
 
 // A tile shows its own cover, rounded, and a replaced cover (a new version
-// under the same path) once it is decoded; a book without one shows the card.
+// under the same path) once it is decoded, the old one until the new file is
+// in; a book without one shows the card.
 TEST_F(BookListTest, TileShowsItsCoverAndAReplacedOne)
 {
     BookPtr a = storedBook(QStringLiteral("A"), 1);
@@ -298,8 +299,12 @@ TEST_F(BookListTest, TileShowsItsCoverAndAReplacedOne)
     EXPECT_EQ(QColor(first.pixel(inside)), QColor(0x20, 0xA0, 0x40));
     // The corner outside the rounded card stays the background.
     EXPECT_EQ(QColor(first.pixel(tile.topLeft() + QPoint(1, 1))), QColor(Qt::white));
-    writePicture(book->cover(), QSize(800, 600), QColor(0xC0, 0x30, 0x30));
+    // A newer cover on its way (the synchronisation removed the old file and
+    // queued the download): the old picture stays, not the built-in cover.
+    QFile::remove(book->cover());
     book->coverUpdateTime = QStringLiteral("2026-02-01T00:00:00.000000Z");
+    EXPECT_EQ(QColor(painted().pixel(inside)), QColor(0x20, 0xA0, 0x40));
+    writePicture(book->cover(), QSize(800, 600), QColor(0xC0, 0x30, 0x30));
     EXPECT_EQ(QColor(painted().pixel(inside)), QColor(0xC0, 0x30, 0x30));
 }
 

@@ -1,6 +1,6 @@
 // The main window in the screen gallery: the book list page with the sign-in
 // dialog of a first start, the drawer signed out and signed in (with an
-// unread badge), the drawer offline, and each placeholder page.
+// unread badge, and on a short screen), the drawer offline, and each placeholder page.
 
 #include "gallery_fixture.h"
 
@@ -32,7 +32,7 @@ protected:
     FixedConnectivity network{true};
 
     // A fresh window at each width and language; `prepare` sets it up.
-    void shoot(const QString &name, const std::function<void(MainWindow &, MainPage &)> &prepare)
+    void shoot(const QString &name, const std::function<void(MainWindow &, MainPage &)> &prepare, int height = 1000)
     {
         Gallery::inEachLanguage([&] {
             for (int width : {850, 1200}) {
@@ -42,14 +42,16 @@ protected:
                 config.clearAllQueues = [] {};
                 config.locale = L10n::isJapanese() ? QStringLiteral("ja") : QStringLiteral("en");
                 MainWindow window(&config.getGlobal());
-                window.resize(width, 1000);
+                // A screen shorter than the window wants: fitted to it.
+                window.setMinimumSize(0, 0);
+                window.resize(width, height);
                 window.show();
                 waitUntil([&] { return config.settingsApplied(); });
                 MainPage &page = *window.mainPage();
                 prepare(window, page);
                 waitUntil([&] { return !page.drawerOpen() || page.menu()->built(); }, 3000);
                 QApplication::processEvents();
-                Gallery::shoot(window, name, width, 1000);
+                Gallery::shoot(window, name, width, height);
             }
         });
     }
@@ -92,6 +94,20 @@ TEST_F(ShellGallery, DrawerSignedInWithUnreadMessages)
         window.navigator()->popUntil(Navigator::withName(Navigator::homeRoute()));
         page.openDrawer();
     });
+}
+
+// On a screen 564 px high the drawer scrolls: its header stays whole.
+TEST_F(ShellGallery, DrawerSignedInOnAShortScreen)
+{
+    shoot(
+        QStringLiteral("shell-drawer-short-screen"),
+        [](MainWindow &window, MainPage &page) {
+            signIn(7);
+            waitUntil([&] { return window.navigator()->dialogCount() == 1; }, 500);
+            window.navigator()->popUntil(Navigator::withName(Navigator::homeRoute()));
+            page.openDrawer();
+        },
+        564);
 }
 
 TEST_F(ShellGallery, DrawerOffline)

@@ -1,6 +1,7 @@
 #include "tools_fixture.h"
 
 #include "search/file_content_matching.h"
+#include "base/formats/html_entities.h"
 #include "base/async.h"
 #include "base/search_text.h"
 
@@ -214,18 +215,20 @@ TEST(HtmlCharacterReferences, DecodedOnceAndOnlyWhenWellFormed)
         {"&#x10FFFF;", "\xf4\x8f\xbf\xbf"},
         {"&#0000065; &#00000000065;", "A &#00000000065;"},
         {"&ampersand-without-end; x", "&ampersand-without-end; x"},
+        // The names of HTML 4 beyond the common few, as old archives read them.
+        {"caf&eacute; &Omega; &hearts;", "caf\u00e9 \u03a9 \u2665"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(FileContentMatching::decodeHtmlEntities(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected));
+        EXPECT_EQ(decodeHtmlEntities(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected));
     }
 
     // Megabytes of "&" with no ";" after them (what an Office part holding
     // "a &amp; " over and over reads as) and of references, in one pass each.
     const QString bare = QStringLiteral("a & ").repeated(1 << 20);
-    EXPECT_EQ(FileContentMatching::decodeHtmlEntities(bare), bare);
-    EXPECT_EQ(FileContentMatching::decodeHtmlEntities(QStringLiteral("a &amp; ").repeated(1 << 19)),
+    EXPECT_EQ(decodeHtmlEntities(bare), bare);
+    EXPECT_EQ(decodeHtmlEntities(QStringLiteral("a &amp; ").repeated(1 << 19)),
               QStringLiteral("a & ").repeated(1 << 19));
     const QString lastOnly = QStringLiteral("&").repeated(1 << 20) + QStringLiteral("amp;");
-    EXPECT_EQ(FileContentMatching::decodeHtmlEntities(lastOnly), QStringLiteral("&").repeated(1 << 20));
+    EXPECT_EQ(decodeHtmlEntities(lastOnly), QStringLiteral("&").repeated(1 << 20));
 }

@@ -24,6 +24,8 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <qcorotimer.h>
@@ -151,7 +153,8 @@ TEST_F(MainWindowTest, EscapeGoesBackAndCtrlQQuits)
 
 // A returning user: the page is built before the stored account is
 // restored, yet the account's books are listed without any refresh; so are
-// another account's after a sign-in on the same page.
+// another account's after a sign-in on the same page, and a switch clears the
+// former account's list at once.
 TEST_F(MainWindowTest, BooksAreListedAtStartAndAfterASignInWithoutARefresh)
 {
     const QString ann = storeSignedIn(QStringLiteral("ann@example.com"));
@@ -184,6 +187,21 @@ TEST_F(MainWindowTest, BooksAreListedAtStartAndAfterASignInWithoutARefresh)
     addBook(bob, QStringLiteral("Bob's"));
     ASSERT_EQ(signIn(QStringLiteral("bob@example.com")), 0);
     EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{"Bob's"}; })) << shown().join('|').toStdString();
+
+    // A switch straight to another account: the moment the sign-in is
+    // accepted the former account's list is gone, not left on screen until
+    // the next one's has been read.
+    std::optional<QStringList> atSwitch;
+    QObject watcher;
+    QObject::connect(&GlobalConfig::getInitilazedInstance(), &GlobalConfig::userChanged, &watcher, [&] {
+        if (!atSwitch)
+            atSwitch = shown();
+    });
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    ASSERT_TRUE(atSwitch);
+    EXPECT_TRUE(atSwitch->isEmpty()) << atSwitch->join('|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{"One", "Three", "Two"}; }))
+        << shown().join('|').toStdString();
 }
 
 // Every page of the menu is built, each with a model of its own, the
@@ -292,6 +310,51 @@ TEST_F(MainWindowTest, MenuFollowsConnectionAndSignIn)
             entry->click();
     EXPECT_TRUE(waitUntil([&] { return page.shownPage() == "Sharing"; }));
     EXPECT_FALSE(page.drawerOpen());
+}
+
+// On a screen shorter than the menu (the window fitted to 564 px) the
+// drawer's header is whole and the last entry is reached by scrolling.
+TEST_F(MainWindowTest, OnAShortScreenTheDrawerScrollsInsteadOfCuttingItsHeader)
+{
+    MainPage &page = openWindow();
+    server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    ASSERT_EQ(signIn(QStringLiteral("ann@example.com")), 0);
+    window->setMinimumSize(0, 0);
+    window->resize(900, 564);
+    QApplication::processEvents();
+    BurgerMenu *menu = page.menu();
+    page.openDrawer();
+    ASSERT_TRUE(waitUntil([&] { return menu->built(); }));
+    QApplication::processEvents();
+    ASSERT_LE(menu->height(), 564);
+    const auto shown = [menu](const QWidget *widget) {
+        return menu->rect().contains(QRect(widget->mapTo(menu, QPoint(0, 0)), widget->size()));
+    };
+    // The sign-in's changes have rebuilt the drawer by now.
+    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return menu->built(); }));
+    QApplication::processEvents();
+    const QLabel *name = nullptr;
+    for (const QLabel *label : menu->findChildren<QLabel *>(QStringLiteral("userName")))
+        if (label->isVisibleTo(menu))
+            name = label;
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(shown(name));
+    EXPECT_TRUE(shown(name->parentWidget()));
+    const auto about = [menu]() -> QPushButton * {
+        for (QPushButton *entry : menu->findChildren<QPushButton *>(QStringLiteral("menuEntry")))
+            if (entry->property("title") == QStringLiteral("About") && entry->isVisibleTo(menu))
+                return entry;
+        return nullptr;
+    };
+    ASSERT_TRUE(about());
+    EXPECT_FALSE(shown(about()));
+    auto *scroll = menu->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(about());
+    EXPECT_TRUE(shown(about()));
 }
 
 // Every entry of the signed-in menu opens its own page (built, not the error

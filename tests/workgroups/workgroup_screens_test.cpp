@@ -3,7 +3,9 @@
 
 #include "workgroup_fixture.h"
 
+#include "account/person_name.h"
 #include "account/record_context.h"
+#include "base/core_ports.h"
 #include "account/user_bean.h"
 
 #include "kit/ui_fixture.h"
@@ -195,6 +197,32 @@ TEST(WorkgroupRows, NamesCarryNoStrayBlanks)
     EXPECT_EQ(WorkgroupTexts::pendingLead(member, 0), QStringLiteral(" Lee from \"ann@example.com\" "));
     member.lastName.reset();
     EXPECT_EQ(WorkgroupTexts::pendingLead(member, 0), QStringLiteral(" from \"ann@example.com\" "));
+}
+
+// A member's avatar shows the initials in the order of the name beside it,
+// by the one rule the drawer and the account list follow: the family name
+// first in Japanese.
+TEST(WorkgroupRows, InitialsFollowTheOrderOfTheName)
+{
+    ManagedUser member;
+    member.userName = QStringLiteral("ann@example.com");
+    member.firstName = QStringLiteral("ann");
+    member.lastName = QStringLiteral("lee");
+    const struct {
+        const char *language;
+        const char *name;
+        const char *initials;
+    } cases[] = {{"en", "ann lee", "AL"}, {"ja", "lee ann", "LA"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        CorePorts ports;
+        ports.languageCode = [language = QString::fromLatin1(c.language)]() -> std::optional<QString> { return language; };
+        const CoreHost host(std::move(ports));
+        EXPECT_EQ(WorkgroupTexts::fullName(member), QString::fromLatin1(c.name));
+        EXPECT_EQ(WorkgroupTexts::initials(member), QString::fromLatin1(c.initials));
+        EXPECT_EQ(WorkgroupTexts::initials(member),
+                  PersonName::initials(QStringLiteral("ann"), QStringLiteral("lee"), c.language == std::string("en")));
+    }
 }
 
 // At the narrowest window the owner's header keeps every control inside the

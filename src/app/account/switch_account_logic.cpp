@@ -89,8 +89,6 @@ QString SwitchAccountLogic::fullName(const UserBean &account)
 
 QString SwitchAccountLogic::initials(const UserBean &account)
 {
-    const QString first = account.firstName.value_or(QString()).left(1).toUpper();
-    const QString last = account.lastName.value_or(QString()).left(1).toUpper();
-    const auto [shownFirst, shownSecond] = PersonName::ordered(first, last, SignInModel::firstNameFirst());
-    return shownFirst + shownSecond;
+    return PersonName::initials(account.firstName.value_or(QString()), account.lastName.value_or(QString()),
+                                SignInModel::firstNameFirst());
 }

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "sync/synchronization_service.h"
 #include "net/api_service.h"
+#include "net/http_service.h"
 #include "sharing/scanned_link.h"
 #include "sharing/share_page_access_codes.h"
 #include "base/async.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -46,7 +48,7 @@ std::optional<QString> signedInId()
 // developer looks for.
 const Log bookListLog(QString(), Log::Echo::info);
 
-// Resets the load's flag and the overlay however the load ends.
+// Resets the load's flag however the load ends.
 struct LoadEnd {
     QPointer<BookModel> model;
     bool *busy;
@@ -54,7 +56,6 @@ struct LoadEnd {
     {
         if (model)
             *busy = false;
-        LoadingManager::dismiss();
     }
 };
 
@@ -68,6 +69,56 @@ QCoro::Task<> logged(QCoro::Task<> task)
         bookListLog.entry(QStringLiteral("Book list load: ") + QString::fromUtf8(e.what()));
     }
 }
+
+// The busy overlay over an operation that waits for the server. The window
+// is held at most as long as a request may go unanswered, counted from the
+// start or the last progress: past that the user gets the error and the
+// window back, and the operation ends on its own (its list is shown when it
+// does).
+class ServerWaitOverlay {
+public:
+    ServerWaitOverlay()
+    {
+        LoadingManager::show();
+        _limit.setSingleShot(true);
+        _limit.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_limit, &QTimer::timeout, [this] {
+            if (release())
+                LoadingManager::showErrorSync(noAnswerText());
+        });
+        progressed();
+    }
+    ~ServerWaitOverlay() { release(); }
+    ServerWaitOverlay(const ServerWaitOverlay &) = delete;
+    ServerWaitOverlay &operator=(const ServerWaitOverlay &) = delete;
+
+    // Something moved on (a file copied): the wait counts from now.
+    void progressed()
+    {
+        if (!_released)
+            _limit.start(HttpService::receiveTimeout());
+    }
+    bool held() const { return !_released; }
+
+    static QString noAnswerText()
+    {
+        return QCoreApplication::translate("BookLogic", "The server has not answered in time. Please try again later.");
+    }
+
+private:
+    bool release()
+    {
+        if (_released)
+            return false;
+        _released = true;
+        _limit.stop();
+        LoadingManager::dismiss();
+        return true;
+    }
+
+    QTimer _limit;
+    bool _released = false;
+};
 
 } // namespace
 
@@ -97,7 +148,7 @@ QCoro::Task<> BookLogic::getBookList(bool syncWithServer)
     if (busy)
         co_return;
     busy = true;
-    LoadingManager::show();
+    ServerWaitOverlay overlay;
     LoadEnd end{QPointer<BookModel>(&model), &busy};
     if (syncWithServer && signedInId()) {
         // Both start now and run side by side.
@@ -485,10 +536,7 @@ QCoro::Task<> BookLogic::deleteOne(BookWrapperPtr entry)
 
 QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
 {
-    LoadingManager::show();
-    struct Dismiss {
-        ~Dismiss() { LoadingManager::dismiss(); }
-    } dismiss;
+    ServerWaitOverlay overlay;
     QPointer<BookModel> guard(&model);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const BookWrapperPtr &a, const BookWrapperPtr &b) { return BookOrder::manualOrderOf(a) < BookOrder::manualOrderOf(b); });
@@ -505,8 +553,10 @@ QCoro::Task<> BookLogic::duplicateBooks(std::vector<BookWrapperPtr> entries)
             continue;
         const QString id = entryIdOf(*entry);
         // The overlay shows how far the files are.
-        BookService::Progress progress = [](qint64 done, qint64 total) {
-            LoadingManager::setStatus(L10n::get().copy_progress(done, total));
+        BookService::Progress progress = [&overlay](qint64 done, qint64 total) {
+            overlay.progressed();
+            if (overlay.held())
+                LoadingManager::setStatus(L10n::get().copy_progress(done, total));
         };
         const BookService::Duplicate made = co_await BookService::duplicate(id, std::move(progress));
         if (!guard)

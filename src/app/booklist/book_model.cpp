@@ -84,6 +84,16 @@ void BookModel::removeBook(const QString &id)
     refresh();
 }
 
+void BookModel::clearEntries()
+{
+    books.clear();
+    allBooks.clear();
+    selectedBooks.clear();
+    controllers.clear();
+    loaded = false;
+    refresh();
+}
+
 void BookModel::clearUnusedControllers()
 {
     for (auto it = controllers.begin(); it != controllers.end();) {

@@ -106,6 +106,9 @@ public:
     // notifies also when nothing had the id.
     void removeBook(const QString &id);
     void clearUnusedControllers();
+    // Empties the list at once (another account signs in): nothing listed,
+    // selected or drawn stays until the list is read again.
+    void clearEntries();
     // Redraws the tile of that entry when it has a controller
     // (BookWrapperItemDataController::update).
     void redrawTile(const QString &id);

@@ -157,6 +157,26 @@ QString BookTileDelegate::coverPath(const BookWrapper &entry)
     return defaultCoverResource(std::nullopt);
 }
 
+BookTileDelegate::ShownCover BookTileDelegate::shownCover(const BookWrapper &entry) const
+{
+    ShownCover shown{coverPath(entry), coverVersion(entry)};
+    const Book *book = normalBook(entry);
+    if (!book || !book->id || !book->coverUpdateTime)
+        return shown;
+    const QString key = book->userId.value_or(QString()) + QLatin1Char('/') + *book->id;
+    const QString own = book->cover();
+    if (shown.path == own) {
+        _lastOwnCover.insert(key, shown.version);
+        return shown;
+    }
+    // A newer cover is on its way: its file is gone until the download is
+    // in. The picture drawn before stays until then, not the built-in one.
+    const auto last = _lastOwnCover.constFind(key);
+    if (last != _lastOwnCover.constEnd())
+        return {own, *last};
+    return shown;
+}
+
 QString BookTileDelegate::coverVersion(const BookWrapper &entry)
 {
     if (const Book *book = normalBook(entry))
@@ -380,10 +400,9 @@ void BookTileDelegate::paintGrid(QPainter &p, const QRect &cell, const BookWrapp
     p.drawImage(tile.topLeft(), shapes.shadow);
     const QSize pixels = (tile.size() * dpr).toSize();
     // The cover's path may ask the disk (a question book's), so once a paint.
-    const QString path = coverPath(*entry);
-    const QString version = coverVersion(*entry);
-    const QString coverKey = path + QLatin1Char('\n') + version;
-    const QImage cover = _covers.cover(path, version, pixels);
+    const ShownCover shown = shownCover(*entry);
+    const QString coverKey = shown.path + QLatin1Char('\n') + shown.version;
+    const QImage cover = _covers.cover(shown.path, shown.version, pixels);
     p.drawImage(tile.topLeft(), cover.isNull() ? shapes.plainCard : coverCard(cover, coverKey, tile.size(), dpr));
 
     // The title band along the bottom.
@@ -541,7 +560,8 @@ void BookTileDelegate::paintList(QPainter &p, const QRect &cell, const BookWrapp
     p.setClipPath(clip);
     p.fillRect(thumb, QColor(0xDD, 0xE3, 0xEA));
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QImage cover = _covers.cover(coverPath(*entry), coverVersion(*entry), (thumb.size() * dpr).toSize());
+    const ShownCover shown = shownCover(*entry);
+    const QImage cover = _covers.cover(shown.path, shown.version, (thumb.size() * dpr).toSize());
     if (!cover.isNull())
         p.drawImage(thumb, cover);
     const BookTileProgress progress = BookWrapperItemDataController::calculateProgress(*entry);

@@ -75,6 +75,14 @@ private:
         QImage veil; // the edit mode's light veil over an unselected card
     };
     const TileShapes &tileShapes(QSizeF size, qreal dpr) const;
+    // The picture a tile draws: its cover, or while a book's newer cover is
+    // being downloaded, the one drawn before (by account and book).
+    struct ShownCover {
+        QString path;
+        QString version;
+    };
+    ShownCover shownCover(const BookWrapper &entry) const;
+    mutable QHash<QString, QString> _lastOwnCover;
     // The card with its cover picture, corners rounded, for a decoded cover.
     QImage coverCard(const QImage &cover, const QString &key, QSizeF size, qreal dpr) const;
     mutable TileShapes _shapes;

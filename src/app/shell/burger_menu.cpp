@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -126,6 +127,16 @@ BurgerMenu::BurgerMenu(GlobalModel *model, AggregationToolPorts aggregation, QWi
     setPalette(palette);
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
+    // On a screen shorter than the menu the window is fitted to the screen:
+    // the header and the entries then scroll rather than being cut.
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("drawerScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setBackgroundRole(QPalette::Window);
+    _scroll->viewport()->setBackgroundRole(QPalette::Window);
+    _layout->addWidget(_scroll);
     // The drawer builds its entries whenever it opens; a change of the model
     // while it is closed needs nothing. At start-up that spared the
     // connection check (a plugin and its libraries) and the entries before
@@ -149,13 +160,7 @@ QString BurgerMenu::badgeText(int count)
 QString BurgerMenu::initials(const std::optional<QString> &firstName, const std::optional<QString> &lastName,
                              bool english)
 {
-    const auto [a, b] = PersonName::ordered(firstName.value_or(QString()), lastName.value_or(QString()), english);
-    QString out;
-    if (!a.isEmpty())
-        out += a.left(1).toUpper();
-    if (!b.isEmpty())
-        out += b.left(1).toUpper();
-    return out;
+    return PersonName::initials(firstName.value_or(QString()), lastName.value_or(QString()), english);
 }
 
 QString BurgerMenu::fullName(const QString &firstName, const QString &lastName, bool english)
@@ -169,7 +174,7 @@ void BurgerMenu::rebuild()
     if (_content) {
         // Deleted later: the rebuild may come from a click on one of its
         // entries.
-        _layout->removeWidget(_content);
+        _scroll->takeWidget();
         _content->hide();
         _content->deleteLater();
         _content = nullptr;
@@ -263,7 +268,7 @@ void BurgerMenu::addEntry(const QString &title, const QString &icon, const std::
 
 void BurgerMenu::build(bool connected)
 {
-    _content = new QWidget(this);
+    _content = new QWidget;
     auto *list = new QVBoxLayout(_content);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
@@ -315,7 +320,7 @@ void BurgerMenu::build(bool connected)
     addEntry(tr("Feedback"), QStringLiteral(":/icons/mail.svg"), dialog(QStringLiteral("feedback")));
     addEntry(tr("About"), QStringLiteral(":/icons/info.svg"), dialog(QStringLiteral("about")));
     list->addStretch(1);
-    _layout->addWidget(_content);
+    _scroll->setWidget(_content);
     _built = true;
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class GlobalModel;
+class QScrollArea;
 class QVBoxLayout;
 
 // The menu drawer of the main window: a header with the signed-in user (or
@@ -56,6 +57,7 @@ private:
     QPointer<GlobalModel> _model;
     AggregationToolPorts _aggregation;
     QVBoxLayout *_layout = nullptr;
+    QScrollArea *_scroll = nullptr;
     QWidget *_content = nullptr;
     int _generation = 0;
     bool _built = false;

@@ -216,6 +216,10 @@ void MainPage::userChanged()
     // it may stay on screen for the next one, so the home page comes back.
     if (_shown != bookList && _model)
         _model->logic().setSelection(QStringLiteral("Folvane"));
+    // The former account's books go at once: reading the next one's takes
+    // a moment, and its list must not be drawn over the former one's.
+    if (config.hasBook())
+        GlobalConfig::getInitilazedInstance().getBook().clearEntries();
     reloadBooks();
 }
 

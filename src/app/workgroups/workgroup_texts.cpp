@@ -15,9 +15,11 @@ namespace {
 
 QString tr(const char *text) { return QCoreApplication::translate("WorkgroupTexts", text); }
 
-QString firstOf(const std::optional<QString> &text)
+// Whether the rows show the given name first: in English only.
+bool givenNameFirst()
 {
-    return text && !text->isEmpty() ? text->left(1).toUpper() : QString();
+    const std::optional<QString> language = RecordContext::languageCode();
+    return !language || *language == QLatin1String("en");
 }
 
 // The two names in the language's order: a missing first name must not
@@ -79,12 +81,7 @@ QString ownedGroup(const std::optional<QString> &groupName, const QString &owner
     return tr("%1 (owner: %2)").arg(*groupName, owner);
 }
 
-QString fullName(const ManagedUser &member)
-{
-    const std::optional<QString> language = RecordContext::languageCode();
-    const bool english = !language || *language == QLatin1String("en");
-    return joinedNames(member, english);
-}
+QString fullName(const ManagedUser &member) { return joinedNames(member, givenNameFirst()); }
 
 QString pendingName(const ManagedUser &member)
 {
@@ -104,6 +101,11 @@ QString pendingLead(const ManagedUser &member, int level)
     return QLatin1Char(' ') + pendingName(member) + QLatin1Char(' ');
 }
 
-QString initials(const ManagedUser &member) { return firstOf(member.firstName) + firstOf(member.lastName); }
+// In the order of the full name beside them.
+QString initials(const ManagedUser &member)
+{
+    return PersonName::initials(member.firstName.value_or(QString()), member.lastName.value_or(QString()),
+                                givenNameFirst());
+}
 
 } // namespace WorkgroupTexts

@@ -18,3 +18,9 @@ QString PersonName::joined(const QString &firstName, const QString &lastName, bo
         return shownFirst + shownSecond;
     return shownFirst + QLatin1Char(' ') + shownSecond;
 }
+
+QString PersonName::initials(const QString &firstName, const QString &lastName, bool givenFirst)
+{
+    const auto [shownFirst, shownSecond] = ordered(firstName, lastName, givenFirst);
+    return shownFirst.left(1).toUpper() + shownSecond.left(1).toUpper();
+}

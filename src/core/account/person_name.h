@@ -15,4 +15,7 @@ QString full(const QString &firstName, const QString &lastName, bool givenFirst)
 // The same with the space only when both are there: a missing name leaves
 // no stray blank.
 QString joined(const QString &firstName, const QString &lastName, bool givenFirst);
+// The initials of an avatar without a picture: the first character of
+// each name, upper-cased, in the order shown; an empty name gives none.
+QString initials(const QString &firstName, const QString &lastName, bool givenFirst);
 } // namespace PersonName

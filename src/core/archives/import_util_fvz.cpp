@@ -4,7 +4,7 @@
 #include "archives/import_util.h"
 
 #include "archives/archive_work.h"
-#include "archives/html_entities.h"
+#include "base/formats/html_entities.h"
 #include "archives/xml_node.h"
 
 #include "account/user_bean.h"

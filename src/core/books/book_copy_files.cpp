@@ -10,7 +10,7 @@
 #include <QFileInfo>
 
 namespace {
-bool isId(const QString &id) { return id.size() == 36 && PathSafety::isUuid(id); }
+bool isUuidName(const QString &id) { return id.size() == 36 && PathSafety::isUuid(id); }
 
 const QString kParkedBooks = QStringLiteral("parkedBooks");
 
@@ -34,7 +34,7 @@ const QStringList &BookCopyFiles::names()
 
 std::optional<QString> BookCopyFiles::parkedFolder(const QString &bookId, const QString &userId)
 {
-    if (!isId(bookId) || !isId(userId) || FileUtil::appSupportPath.isEmpty())
+    if (!isUuidName(bookId) || !isUuidName(userId) || FileUtil::appSupportPath.isEmpty())
         return std::nullopt;
     return FileUtil::appSupportPath + QLatin1Char('/') + userId + QLatin1Char('/') + kParkedBooks + QLatin1Char('/')
         + BookFolderTree::bookFolderName(bookId);
@@ -67,7 +67,7 @@ bool BookCopyFiles::takeBack(const QString &bookId, const QString &userId, const
         return false;
     const bool ownFiles = QFileInfo(*parked).isDir();
     bool ok = true;
-    if (liveHolder && *liveHolder != userId && isId(*liveHolder))
+    if (liveHolder && *liveHolder != userId && isUuidName(*liveHolder))
         ok = park(bookId, *liveHolder, !ownFiles);
     if (!ownFiles)
         return ok;

@@ -425,9 +425,16 @@ QCoro::Task<BookService::Duplicate> BookService::duplicate(QString id, Progress 
         BookUploadRequest request(false, QString::fromStdString(copy->toJson().dump()), copy->updateTime, copy->id,
                                   args);
         // Through the upload queue, whose answer records the revision the
-        // server gave the copy: a later edit or deletion is based on it.
+        // server gave the copy: a later edit or deletion is based on it. The
+        // copy is made and stored here; a server that does not take it now
+        // (no answer within the request's time limit, an error) gets it with
+        // the next synchronisation, which sends every book it lacks.
         std::vector<BookUploadRequest> requests{std::move(request)};
-        co_await SynchronizationService::getInstance().uploadBooks(std::move(requests), user);
+        try {
+            co_await SynchronizationService::getInstance().uploadBooks(std::move(requests), user);
+        } catch (const std::exception &e) {
+            bookLog.entry(QStringLiteral("Duplicate of ") + id + QStringLiteral(" not sent yet: ") + QString::fromUtf8(e.what()));
+        }
         if (copy->coverUpdateTime)
             fireAndForget(TransferQueue::_getInstance()->uploadCover(copy, SynchronizationService::getCoverUploadFilePath(*copy)));
     }

@@ -5,6 +5,8 @@
 #include "base/search_text.h"
 #include "books/text_cache.h"
 #include "base/async.h"
+#include "base/formats/bounded_zip_entry.h"
+#include "base/formats/html_entities.h"
 #include "base/workers/worker_task.h"
 
 #include <QFile>
@@ -17,7 +19,6 @@
 #include <QCoroFuture>
 
 #include <quazip.h>
-#include <quazipfile.h>
 
 #include <atomic>
 
@@ -41,33 +42,7 @@ std::optional<QString> innerText(const QByteArray &xml)
     }
     if (reader.hasError())
         return std::nullopt;
-    return FileContentMatching::decodeHtmlEntities(text);
-}
-
-// One entry read whole, within the caps; none past them.
-std::optional<QByteArray> readEntry(QuaZip &zip, qint64 &budget)
-{
-    QuaZipFile entry(&zip);
-    if (!entry.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data;
-    char chunk[64 * 1024];
-    for (;;) {
-        const qint64 got = entry.read(chunk, sizeof chunk);
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        data.append(chunk, got);
-        // The sizes in the archive's headers may lie: count what comes out.
-        if (data.size() > FileContentMatching::maxPartSize || data.size() > budget)
-            return std::nullopt;
-    }
-    entry.close();
-    if (entry.getZipError() != UNZ_OK)
-        return std::nullopt;
-    budget -= data.size();
-    return data;
+    return decodeHtmlEntities(text);
 }
 
 // Documents being read now, so two searches of one document share one read.
@@ -81,96 +56,6 @@ QHash<QString, QFuture<std::optional<QString>>> &inFlight()
 
 int FileContentMatching::officeExtractions() { return extractions.load(); }
 
-namespace {
-// The longest reference body ("#x10FFFF", "hellip") looked at: the ";" is
-// looked for this far and no further, so text full of "&" without ";" costs
-// one pass.
-constexpr qsizetype maxReferenceBody = 11;
-
-// The character a numeric reference names; none for a digit of another base,
-// no digits, NUL, a surrogate or a value past Unicode.
-std::optional<char32_t> codePoint(QStringView digits, int base)
-{
-    if (digits.isEmpty())
-        return std::nullopt;
-    char32_t code = 0;
-    for (const QChar c : digits) {
-        const char16_t u = c.unicode();
-        int value = -1;
-        if (u >= u'0' && u <= u'9')
-            value = u - u'0';
-        else if (base == 16 && u >= u'a' && u <= u'f')
-            value = u - u'a' + 10;
-        else if (base == 16 && u >= u'A' && u <= u'F')
-            value = u - u'A' + 10;
-        if (value < 0 || value >= base)
-            return std::nullopt;
-        code = code * char32_t(base) + char32_t(value);
-        if (code > 0x10FFFF)
-            return std::nullopt;
-    }
-    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
-        return std::nullopt;
-    return code;
-}
-
-std::optional<QString> referenced(QStringView body)
-{
-    static const QHash<QString, QString> named = {
-        {QStringLiteral("amp"), QStringLiteral("&")},     {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},      {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")},    {QStringLiteral("nbsp"), QString(QChar(0xA0))},
-        {QStringLiteral("copy"), QString(QChar(0xA9))},   {QStringLiteral("reg"), QString(QChar(0xAE))},
-        {QStringLiteral("trade"), QString(QChar(0x2122))}, {QStringLiteral("hellip"), QString(QChar(0x2026))},
-        {QStringLiteral("mdash"), QString(QChar(0x2014))}, {QStringLiteral("ndash"), QString(QChar(0x2013))},
-        {QStringLiteral("lsquo"), QString(QChar(0x2018))}, {QStringLiteral("rsquo"), QString(QChar(0x2019))},
-        {QStringLiteral("ldquo"), QString(QChar(0x201C))}, {QStringLiteral("rdquo"), QString(QChar(0x201D))},
-        {QStringLiteral("bull"), QString(QChar(0x2022))},  {QStringLiteral("middot"), QString(QChar(0xB7))},
-        {QStringLiteral("times"), QString(QChar(0xD7))},   {QStringLiteral("divide"), QString(QChar(0xF7))},
-        {QStringLiteral("deg"), QString(QChar(0xB0))},     {QStringLiteral("yen"), QString(QChar(0xA5))},
-        {QStringLiteral("euro"), QString(QChar(0x20AC))},  {QStringLiteral("pound"), QString(QChar(0xA3))},
-        {QStringLiteral("sect"), QString(QChar(0xA7))},    {QStringLiteral("para"), QString(QChar(0xB6))},
-    };
-    if (body.startsWith(u'#')) {
-        const bool hex = body.size() > 1 && (body.at(1) == u'x' || body.at(1) == u'X');
-        const std::optional<char32_t> code = codePoint(body.mid(hex ? 2 : 1), hex ? 16 : 10);
-        if (!code)
-            return std::nullopt;
-        return QString::fromUcs4(&*code, 1);
-    }
-    const auto it = named.constFind(body.toString());
-    if (it == named.constEnd())
-        return std::nullopt;
-    return it.value();
-}
-} // namespace
-
-QString FileContentMatching::decodeHtmlEntities(const QString &text)
-{
-    qsizetype amp = text.indexOf(QLatin1Char('&'));
-    if (amp < 0)
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype done = 0;
-    while (amp >= 0) {
-        out.append(QStringView(text).mid(done, amp - done));
-        done = amp + 1;
-        const QStringView window = QStringView(text).mid(amp + 1, maxReferenceBody + 1);
-        const qsizetype semi = window.indexOf(u';');
-        const std::optional<QString> replacement = semi > 0 ? referenced(window.first(semi)) : std::nullopt;
-        if (replacement) {
-            out += *replacement;
-            done = amp + 1 + semi + 1;
-        } else {
-            out += QLatin1Char('&');
-        }
-        amp = text.indexOf(QLatin1Char('&'), done);
-    }
-    out.append(QStringView(text).mid(done));
-    return out;
-}
-
 std::optional<QString> FileContentMatching::officeText(const QString &path, const QString &extension)
 {
     ++extractions;
@@ -179,7 +64,7 @@ std::optional<QString> FileContentMatching::officeText(const QString &path, cons
         return std::nullopt;
     qint64 budget = maxTotalSize;
     const auto current = [&]() -> std::optional<QString> {
-        const std::optional<QByteArray> xml = readEntry(zip, budget);
+        const std::optional<QByteArray> xml = BoundedZipEntry::readWhole(zip, budget, maxPartSize);
         if (!xml)
             return std::nullopt;
         return innerText(*xml);

@@ -59,11 +59,6 @@ public:
     // as each format needs); none when the document cannot be read or lacks
     // the parts its type needs. Blocking; called on a worker.
     static std::optional<QString> officeText(const QString &path, const QString &extension);
-    // Named, decimal and hexadecimal character references replaced, in one
-    // pass over the text; a reference that is unknown, unterminated, longer
-    // than any known one or names no character (NUL, a surrogate, past
-    // U+10FFFF) is left as it stands.
-    static QString decodeHtmlEntities(const QString &text);
     // Office documents unpacked so far (tests: a second search reads the cache).
     static int officeExtractions();
 };

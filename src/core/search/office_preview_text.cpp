@@ -2,11 +2,11 @@
 
 #include "search/office_parts.h"
 
-#include <QIODevice>
+#include "base/formats/bounded_zip_entry.h"
+
 #include <QXmlStreamReader>
 
 #include <quazip.h>
-#include <quazipfile.h>
 
 #include <algorithm>
 #include <functional>
@@ -15,50 +15,6 @@
 // Named, not anonymous: the build joins source files, and these names are
 // common.
 namespace office_preview_reading {
-
-// The entry open in a zip as a device that ends where the budget of unpacked
-// bytes does, however much more the entry holds.
-class CappedEntry : public QIODevice {
-public:
-    CappedEntry(QuaZipFile &entry, qint64 &budget)
-        : _entry(entry)
-        , _budget(budget)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-    bool ranOut() const { return _ranOut; }
-    bool failed() const { return _failed; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        if (_ranOut || _failed || maxSize <= 0)
-            return 0;
-        // One byte past the budget tells an entry that goes on from one that
-        // ends right there.
-        const qint64 got = _entry.read(data, std::min(maxSize, _budget + 1));
-        if (got < 0) {
-            _failed = true;
-            return 0;
-        }
-        if (got > _budget) {
-            _ranOut = true;
-            const qint64 kept = _budget;
-            _budget = 0;
-            return kept;
-        }
-        _budget -= got;
-        return got;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QuaZipFile &_entry;
-    qint64 &_budget;
-    bool _ranOut = false;
-    bool _failed = false;
-};
 
 // Characters still to keep; a paragraph or cell costs one more than its
 // text, so a flood of empty ones is bounded too.
@@ -95,10 +51,9 @@ enum class Outcome { Done, Cut, Failed };
 template <typename On>
 Outcome parseCurrent(QuaZip &zip, qint64 &budget, On on)
 {
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
+    BoundedZipEntry entry(zip, budget);
+    if (entry.failed())
         return Outcome::Failed;
-    CappedEntry entry(file, budget);
     QXmlStreamReader reader(&entry);
     while (!reader.atEnd()) {
         reader.readNext();

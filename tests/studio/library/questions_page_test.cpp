@@ -19,6 +19,10 @@
 #include "studio/question_list.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -211,6 +215,35 @@ TEST_F(QuestionsPageTest, ALargeLibraryIsOneListViewNotAWidgetPerCard)
 }
 
 } // namespace
+
+// The lines of a card are spaced closer than Japanese fonts reach above and
+// below: the descenders of "p" and "g" in a Japanese description are drawn
+// whole, below the line's slot, not cut at it.
+TEST(QuestionCardLines, DescendersOfAJapaneseLineAreDrawnWhole)
+{
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QStringLiteral("設問 pg gp pg")));
+    const QModelIndex index = model.index(0, 0);
+    QuestionCardDelegate delegate(nullptr);
+    QStyleOptionViewItem option;
+    option.rect = QRect(QPoint(0, 0), delegate.sizeHint(option, index));
+    QImage painted(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::white);
+    {
+        QPainter p(&painted);
+        delegate.paint(&p, option, index);
+    }
+    const QRect card = QuestionCardDelegate::cardRect(option.rect);
+    const int lineHeight = qRound(QuestionCardDelegate::textPixelSize * 1.1 + 0.5);
+    const int slotBottom = card.center().y() - lineHeight / 2 + lineHeight;
+    int lowestInk = -1;
+    for (int y = card.top(); y <= card.bottom(); ++y)
+        for (int x = card.left() + 56; x < card.right() - 12; ++x)
+            if (qGray(painted.pixel(x, y)) < 100)
+                lowestInk = y;
+    EXPECT_GE(lowestInk, slotBottom);
+    EXPECT_LT(lowestInk, card.bottom());
+}
 
 // A card's text is laid out in at most three lines; a closing line break (old
 // archives end each paragraph with one) is no line of its own, so the text

@@ -174,8 +174,13 @@ void QuestionCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setPen(Qt::black);
     const int lh = lineHeight();
     int y = card.center().y() - int(shown.size()) * lh / 2;
+    // Lines are spaced at 1.1 of the text size, closer than the fonts that
+    // draw Japanese reach above and below: a line is not cut at its slot, or
+    // the descenders of "p" and "g" go (the card's padding holds what
+    // reaches past the first and last line).
     for (const QString &line : shown) {
-        painter->drawText(QRect(x, y, width, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        painter->drawText(QRect(x, y, width, lh), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                          line);
         y += lh;
     }
     painter->restore();

@@ -1,10 +1,12 @@
-#include "archives/html_entities.h"
+#include "base/formats/html_entities.h"
 
 #include <QHash>
 
 #include <optional>
 
-namespace {
+namespace html_entities_reading {
+
+// The named references of HTML 4, which old archives and Office parts use.
 const QHash<QString, char32_t> &namedEntities()
 {
     static const QHash<QString, char32_t> table{
@@ -97,114 +99,135 @@ const QHash<QString, char32_t> &namedEntities()
     return table;
 }
 
-bool isValidCodePoint(qint64 code)
-{
-    return code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-}
+// The longest reference body looked at ("#x10FFFF", "thetasym" and a few
+// leading zeros): the ";" is looked for this far and no further, so text full
+// of "&" without ";" costs one pass.
+constexpr qsizetype maxReferenceBody = 11;
 
-// The body of a character reference ("#233", "#xE9") naming a character.
-bool isCharacterReference(const QString &body)
+// The character a numeric reference names: plain digits of its base only
+// (no sign, space or "0x"); none for no digits, NUL, a surrogate or a value
+// past Unicode.
+std::optional<char32_t> codePoint(QStringView digits, int base)
 {
-    if (!body.startsWith(QLatin1Char('#')) || body.size() < 2)
-        return false;
-    bool ok = false;
-    const qint64 code = (body.at(1) == QLatin1Char('x') || body.at(1) == QLatin1Char('X'))
-        ? body.mid(2).toLongLong(&ok, 16)
-        : body.mid(1).toLongLong(&ok, 10);
-    return ok && isValidCodePoint(code);
-}
-
-bool isXmlEntity(const QString &name)
-{
-    return name == QLatin1String("amp") || name == QLatin1String("lt") || name == QLatin1String("gt")
-        || name == QLatin1String("quot") || name == QLatin1String("apos");
-}
-
-// Entity names are short; a reference without its ";" within reach is
-// plain text.
-constexpr qsizetype maxReferenceLength = 12;
-
-// Where the ";" closing a reference that starts at `amp` lies, looked for
-// only within reach, so text full of "&" without ";" costs one pass; -1 when
-// there is none.
-qsizetype referenceEnd(const QString &text, qsizetype amp)
-{
-    const qsizetype semi = QStringView(text).mid(amp + 1, maxReferenceLength).indexOf(u';');
-    return semi < 0 ? -1 : amp + 1 + semi;
-}
-} // namespace
-
-QString htmlToXmlMarkup(const QString &markup)
-{
-    if (!markup.contains(QLatin1Char('&')))
-        return markup;
-    QString out;
-    out.reserve(markup.size() + 16);
-    qsizetype i = 0;
-    while (i < markup.size()) {
-        const QChar c = markup.at(i);
-        if (c != QLatin1Char('&')) {
-            out += c;
-            ++i;
-            continue;
-        }
-        const qsizetype end = referenceEnd(markup, i);
-        const QString body = end < 0 || end - i > maxReferenceLength ? QString() : markup.mid(i + 1, end - i - 1);
-        if (!body.isEmpty() && (isXmlEntity(body) || isCharacterReference(body))) {
-            out += markup.mid(i, end - i + 1);
-            i = end + 1;
-        } else if (const auto it = namedEntities().constFind(body); !body.isEmpty() && it != namedEntities().constEnd()) {
-            const char32_t character = *it;
-            out += QString::fromUcs4(&character, 1);
-            i = end + 1;
-        } else {
-            // An ampersand that starts no reference is text in HTML.
-            out += QStringLiteral("&amp;");
-            ++i;
-        }
+    if (digits.isEmpty())
+        return std::nullopt;
+    char32_t code = 0;
+    for (const QChar c : digits) {
+        const char16_t u = c.unicode();
+        int value = -1;
+        if (u >= u'0' && u <= u'9')
+            value = u - u'0';
+        else if (base == 16 && u >= u'a' && u <= u'f')
+            value = u - u'a' + 10;
+        else if (base == 16 && u >= u'A' && u <= u'F')
+            value = u - u'A' + 10;
+        if (value < 0 || value >= base)
+            return std::nullopt;
+        code = code * char32_t(base) + char32_t(value);
+        if (code > 0x10FFFF)
+            return std::nullopt;
     }
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
+        return std::nullopt;
+    return code;
+}
+
+struct Reference {
+    // The body between "&" and ";".
+    QStringView body;
+    // The character it stands for.
+    char32_t character = 0;
+    bool numeric = false;
+};
+
+// The reference that starts at the "&" at `amp`, when one does: its ";"
+// within reach and its body a known name or a well-formed number.
+std::optional<Reference> referenceAt(QStringView text, qsizetype amp)
+{
+    const QStringView window = text.mid(amp + 1, maxReferenceBody + 1);
+    const qsizetype semi = window.indexOf(u';');
+    if (semi <= 0)
+        return std::nullopt;
+    Reference reference;
+    reference.body = window.first(semi);
+    if (reference.body.startsWith(u'#')) {
+        const bool hex = reference.body.size() > 1 && (reference.body.at(1) == u'x' || reference.body.at(1) == u'X');
+        const std::optional<char32_t> code = codePoint(reference.body.mid(hex ? 2 : 1), hex ? 16 : 10);
+        if (!code)
+            return std::nullopt;
+        reference.character = *code;
+        reference.numeric = true;
+        return reference;
+    }
+    const auto it = namedEntities().constFind(reference.body.toString());
+    if (it == namedEntities().constEnd())
+        return std::nullopt;
+    reference.character = *it;
+    return reference;
+}
+
+bool isXmlEntity(QStringView name)
+{
+    return name == u"amp" || name == u"lt" || name == u"gt" || name == u"quot" || name == u"apos";
+}
+
+// One pass over the text: what lies between references is copied as it
+// stands, each "&" goes to `onAmpersand`, which appends what it stands for
+// and says how many characters after the "&" it took.
+template <typename OnAmpersand>
+QString rewriteReferences(const QString &text, OnAmpersand onAmpersand)
+{
+    qsizetype amp = text.indexOf(QLatin1Char('&'));
+    if (amp < 0)
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    qsizetype done = 0;
+    while (amp >= 0) {
+        out.append(QStringView(text).mid(done, amp - done));
+        done = amp + 1 + onAmpersand(out, referenceAt(text, amp));
+        amp = text.indexOf(QLatin1Char('&'), done);
+    }
+    out.append(QStringView(text).mid(done));
     return out;
 }
+
+void appendCharacter(QString &out, char32_t character)
+{
+    out.append(QString::fromUcs4(&character, 1));
+}
+} // namespace html_entities_reading
 
 QString decodeHtmlEntities(const QString &text)
 {
-    if (!text.contains(QLatin1Char('&')))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('&')) {
-            out += c;
-            ++i;
-            continue;
+    using namespace html_entities_reading;
+    return rewriteReferences(text, [](QString &out, const std::optional<Reference> &reference) -> qsizetype {
+        if (!reference) {
+            out += QLatin1Char('&');
+            return 0;
         }
-        const qsizetype end = referenceEnd(text, i);
-        if (end < 0 || end - i > maxReferenceLength) {
-            out += c;
-            ++i;
-            continue;
+        appendCharacter(out, reference->character);
+        return reference->body.size() + 1;
+    });
+}
+
+QString htmlToXmlMarkup(const QString &markup)
+{
+    using namespace html_entities_reading;
+    return rewriteReferences(markup, [](QString &out, const std::optional<Reference> &reference) -> qsizetype {
+        if (!reference) {
+            // An ampersand that starts no reference is text in HTML.
+            out += QStringLiteral("&amp;");
+            return 0;
         }
-        const QString body = text.mid(i + 1, end - i - 1);
-        std::optional<char32_t> decoded;
-        if (body.startsWith(QLatin1Char('#')) && body.size() > 1) {
-            bool ok = false;
-            const qint64 code = (body.at(1) == QLatin1Char('x') || body.at(1) == QLatin1Char('X'))
-                ? body.mid(2).toLongLong(&ok, 16)
-                : body.mid(1).toLongLong(&ok, 10);
-            if (ok && isValidCodePoint(code))
-                decoded = char32_t(code);
-        } else if (const auto it = namedEntities().constFind(body); it != namedEntities().constEnd()) {
-            decoded = *it;
+        const qsizetype taken = reference->body.size() + 1;
+        if (reference->numeric || isXmlEntity(reference->body)) {
+            out += QLatin1Char('&');
+            out += reference->body;
+            out += QLatin1Char(';');
+        } else {
+            appendCharacter(out, reference->character);
         }
-        if (!decoded) {
-            out += c;
-            ++i;
-            continue;
-        }
-        out += QString::fromUcs4(&*decoded, 1);
-        i = end + 1;
-    }
-    return out;
+        return taken;
+    });
 }
