@@ -213,18 +213,11 @@ QCoro::Task<SynchronizationService::Presence> SynchronizationService::lookForFil
 QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
 {
     const QString bookId = book->id.value_or(QString());
-    const bool coverExists = fileExists(BookFolderTree::coverPath(bookId));
-    if (book->isCanSync) {
-        // Only a book the server has never accepted sends its cover from
-        // here: a book merged without its server copy (a save of a book
-        // the server has) sends its cover when the cover changed, which only
-        // the saving side knows.
-        const bool neverAccepted = co_await SQLIteService::getInstance().getBaseRevisionById(bookId) == 0;
-        if (coverExists && book->coverUpdateTime && neverAccepted)
-            queueCoverUpload(*book);
-        if (book->mapView)
-            uploadMapViewPicture(*book);
-    }
+    const bool coverExists = fileExists(BookCopyFiles::coverPath(bookId, book->userId));
+    // The cover and map-view picture go up while the server does not hold
+    // them, at every run until it does; never again once it does.
+    if (book->isCanSync)
+        co_await sendPicturesNotOnServer(book, coverExists);
     if (!coverExists && book->coverUpdateTime)
         queueCoverDownload(*book);
 
@@ -327,25 +320,20 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
 
     const QString bookId = merged->id.value_or(QString());
     const QString account = merged->userId.value_or(CurrentUser::id());
-    // A book new to this account: another account's copy is parked (with
-    // its cover and map view) before this one's files are written.
+    // A book new to this account: another account's copy is parked (its
+    // files stay at its own address).
     if (!hasLocal)
         SQLIteService::parkOtherCopies(batch, bookId, account);
     if (localWins) {
-        const bool coverExists = fileExists(BookFolderTree::coverPath(bookId));
-        if (local->isCanSync) {
-            if (coverExists && local->coverUpdateTime && local->coverUpdateTime != server->coverUpdateTime)
-                queueCoverUpload(*local);
-            if (local->mapView
-                && (!server->mapView || local->mapView->toJson().dump() != server->mapView->toJson().dump()))
-                uploadMapViewPicture(*local);
-        }
+        const bool coverExists = fileExists(BookCopyFiles::coverPath(bookId, account));
+        if (local->isCanSync)
+            co_await sendPicturesNotOnServer(local, coverExists);
         if (!coverExists)
             queueCoverDownload(*local);
     } else {
-        // The files of this account's copy, wherever they are now: should
-        // another account have signed in meanwhile, this copy and its files
-        // are parked, and the live copy's files are not this run's.
+        // The files of this account's copy, at their own address: another
+        // account's copy of the book keeps its own.
+        takeServerPictures(batch, *server, hasLocal ? local.get() : nullptr);
         const auto files = BookCopyFiles::folderOf(bookId, account);
         if (server->coverUpdateTime && server->coverUpdateTime != local->coverUpdateTime) {
             if (files)

@@ -248,6 +248,13 @@ private:
     std::shared_ptr<SynchronizationService> keepWhileRunning() { return shared_from_this(); }
 
     // Transfers queued by the merge.
+    // Sends the copy's cover and map-view picture that the server does not
+    // hold yet (SQLIteService::getServerPictures); nothing it holds.
+    QCoro::Task<> sendPicturesNotOnServer(BookPtr book, bool coverExists);
+    // The server's copy of a book taken here: what it names is what the
+    // server holds of the copy's pictures, unless this copy names the same
+    // (its own picture, perhaps still owed).
+    static void takeServerPictures(DbBatch &batch, const Book &server, const Book *local);
     void queueCoverUpload(const Book &book);
     void queueCoverDownload(const Book &book);
     void uploadMapViewPicture(const Book &book);
