@@ -276,29 +276,41 @@ TEST(SyncTransfers, PicturesWhoseUploadsWereCutGoUpAtTheNextRun)
     SyncEnv env;
     BookPtr book = bookWithPictures(env, QStringLiteral("Cut"));
     env.storeLocal(book);
+    // The storage fails both uploads, twice; each run tries each once.
     FolvanexServer::Fault cut;
-    cut.drop = true;
+    cut.status = 500;
     for (int i = 0; i < 2; ++i) {
         env.server.addFault(QStringLiteral("Cover.png"), cut);
         env.server.addFault(QStringLiteral("cut.png"), cut);
     }
-    env.runSync();
+    for (int run = 1; run <= 2; ++run) {
+        env.runSync();
+        ASSERT_TRUE(waitUntil([&] {
+            return storagePuts(env, QStringLiteral("Cover.png")) == run && storagePuts(env, QStringLiteral("cut.png")) == run;
+        })) << run;
+        QTest::qWait(100); // the failed uploads' replies are read
+    }
     ASSERT_TRUE(env.repo.items().count(*book->id)) << "the book itself went up";
-    env.runSync();
     const QString cover = FolvanexServer::storageKey(*book->id, QStringLiteral("Cover.png"));
     const QString picture = FolvanexServer::storageKey(*book->id + "_book", QStringLiteral("cut.png"));
-    ASSERT_FALSE(env.server.blob(cover));
-    ASSERT_FALSE(env.server.blob(picture));
+    // A failed upload leaves both owed (the storage may hold bytes it did
+    // not confirm).
+    const auto owed = runTask(SQLIteService::getInstance().getServerPictures(*book->id, env.userId));
+    ASSERT_FALSE(owed.cover);
+    ASSERT_FALSE(owed.mapViewPicture);
     env.runSync();
-    // They go up beside the run, not inside it; once the storage has them,
-    // nothing is owed any more.
+    // They go up beside the run, not inside it; once the storage has
+    // confirmed them, nothing is owed any more.
     EXPECT_TRUE(waitUntil([&] {
         const auto held = runTask(SQLIteService::getInstance().getServerPictures(*book->id, env.userId));
-        return env.server.blob(cover) && env.server.blob(picture) && held.cover && held.mapViewPicture;
+        return storagePuts(env, QStringLiteral("Cover.png")) == 3 && storagePuts(env, QStringLiteral("cut.png")) == 3
+            && env.server.blob(cover) && env.server.blob(picture) && held.cover == book->coverUpdateTime
+            && held.mapViewPicture == QStringLiteral("cut.png");
     }));
     env.server.clearRequests();
     env.runSync();
-    EXPECT_EQ(uploadAddresses(env), 0);
+    for (const auto &r : env.server.requests(QStringLiteral("/api/getUploadRepositoryContentUrl")))
+        ADD_FAILURE() << "sent again: " << r.json().dump();
 }
 
 // A cover whose upload address was refused, the program closed before its

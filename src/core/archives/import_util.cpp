@@ -353,7 +353,12 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
     const std::optional<QString> ownFiles = BookCopyFiles::folderOf(newId, *user);
     if (!ownFiles)
         throw std::runtime_error("No folder for the new book");
-    scratch.made(*ownFiles);
+    // The highest of its folders that is new goes again on a failure.
+    QString newest = *ownFiles;
+    while (!QFileInfo::exists(QFileInfo(newest).absolutePath())
+           && QFileInfo(newest).absolutePath() != QFileInfo(FileUtil::appSupportPath).absoluteFilePath())
+        newest = QFileInfo(newest).absolutePath();
+    scratch.made(newest);
 
     FileCopies copies;
     FileCopies optional;

@@ -256,6 +256,8 @@ private:
     // (its own picture, perhaps still owed).
     static void takeServerPictures(DbBatch &batch, const Book &server, const Book *local);
     void queueCoverUpload(const Book &book);
+    // Map-view pictures being sent, by account, book and name.
+    QSet<QString> _picturesOnTheirWay;
     void queueCoverDownload(const Book &book);
     void uploadMapViewPicture(const Book &book);
     void downloadMapViewPicture(const Book &book);
