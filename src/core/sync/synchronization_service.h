@@ -263,6 +263,14 @@ private:
     void downloadMapViewPicture(const Book &book);
     void saveMapView(const Book &book);
 
+    // The steps of a merge with a server copy, in their order: the cover and
+    // map view, the Book row, the sections (each with its items, then
+    // sorted, their positions written).
+    QCoro::Task<> mergeCoverAndMapView(BookPtr local, BookPtr server, Book &merged, bool localWins, bool hasLocal,
+                                       DbBatch &batch);
+    static void writeMergedBookRow(Book &merged, const Book &local, bool hasLocal, DbBatch &batch);
+    std::vector<SectionsPtr> mergeSections(Book &merged, Book &local, Book &server, bool mayEdit,
+                                           bool serverOrderWins, DbBatch &batch, MergeReport &outcome);
     // Returns whether local items or their order were kept over the server's.
     bool mergeSectionItems(const Book &merged, const Sections &local, Sections &server, Sections &chosen,
                            bool localCanSync, DbBatch &batch);
