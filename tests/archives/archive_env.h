@@ -73,7 +73,7 @@ public:
         SectionsPtr gone = addSection(book, QStringLiteral("Gone"), 14, -1);
         addFile(book, gone, QStringLiteral("old.pdf"), QByteArray("%PDF old"), 14);
 
-        write(*BookFolderTree::coverPath(*book->id), png(20, 30, Qt::blue));
+        write(book->cover(), png(20, 30, Qt::blue));
         book->coverUpdateTime = t(15);
         MapViewConfig::Args args;
         args.bookId = book->id;

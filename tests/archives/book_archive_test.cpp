@@ -172,11 +172,13 @@ TEST_F(BookArchiveTest, RoundTripGivesANewBookWithEverythingAndNewIds)
         it.next();
         ++fileCount;
     }
-    // 6 files, 1 rendition, the cover, the map picture and MapView.json.
-    EXPECT_EQ(fileCount, 10);
+    // 6 files, 1 rendition and the map picture; the cover and MapView.json
+    // lie among the importing account's own files of its copy.
+    EXPECT_EQ(fileCount, 8);
+    EXPECT_TRUE(QFileInfo::exists(MapViewService::copyFolder(*copy) + QStringLiteral("/MapView.json")));
 
     // The cover comes along and is new.
-    EXPECT_EQ(ArchiveEnv::read(*BookFolderTree::coverPath(newId)), ArchiveEnv::read(*BookFolderTree::coverPath(*book->id)));
+    EXPECT_EQ(ArchiveEnv::read(copy->cover()), ArchiveEnv::read(book->cover()));
     EXPECT_TRUE(copy->coverUpdateTime);
     EXPECT_NE(copy->coverUpdateTime, book->coverUpdateTime);
 
@@ -260,7 +262,7 @@ TEST_F(BookArchiveTest, MapViewWithoutItsPictureIsDroppedWithItsFile)
     ASSERT_TRUE(result->isSuccess());
     const BookPtr copy = env.local(*result->bookId);
     EXPECT_FALSE(MapViewService::load(*copy));
-    EXPECT_FALSE(QFileInfo::exists(*BookFolderTree::mapViewFilePath(*result->bookId)));
+    EXPECT_FALSE(QFileInfo::exists(MapViewService::copyFolder(*copy) + QStringLiteral("/MapView.json")));
 }
 
 // The unpacked files are moved into the new book: one file that both the
@@ -271,7 +273,7 @@ TEST_F(BookArchiveTest, AFileThatTheCoverAndTheMapViewShareReachesBoth)
     book->mapView->mapViewFileName = QStringLiteral("Cover.png");
     QString error;
     ASSERT_TRUE(MapViewService::saveSync(*book, *book->mapView, &error)) << error.toStdString();
-    const QByteArray cover = ArchiveEnv::read(*BookFolderTree::coverPath(*book->id));
+    const QByteArray cover = ArchiveEnv::read(book->cover());
     ASSERT_FALSE(cover.isEmpty());
     const ImportResultPtr result = import(exportBook(book, QStringLiteral("Shared picture")));
     ASSERT_TRUE(result->isSuccess()) << result->message.value_or(QString()).toStdString();
@@ -279,7 +281,7 @@ TEST_F(BookArchiveTest, AFileThatTheCoverAndTheMapViewShareReachesBoth)
     const std::optional<MapViewConfig> map = MapViewService::load(*copy);
     ASSERT_TRUE(map);
     EXPECT_EQ(ArchiveEnv::read(*BookFolderTree::mapViewPicturePath(*result->bookId, map->mapViewFileName)), cover);
-    EXPECT_EQ(ArchiveEnv::read(*BookFolderTree::coverPath(*result->bookId)), cover);
+    EXPECT_EQ(ArchiveEnv::read(copy->cover()), cover);
 }
 
 } // namespace

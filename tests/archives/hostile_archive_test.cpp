@@ -189,8 +189,8 @@ TEST_F(HostileArchiveTest, AGiantCoverIsSkippedAndTheImportSucceeds)
     writeBytes(path, zipBytes(entries));
     const ImportResultPtr result = runTask(ImportUtil::importFVXBook(path, QStringLiteral("cover.fvx")));
     ASSERT_TRUE(result->isSuccess()) << result->message.value_or(QString()).toStdString();
-    EXPECT_FALSE(QFileInfo::exists(*BookFolderTree::coverPath(*result->bookId)));
     const BookPtr book = env.local(*result->bookId);
+    EXPECT_FALSE(QFileInfo::exists(book->cover()));
     EXPECT_FALSE(book->coverUpdateTime);
     EXPECT_EQ(ArchiveEnv::read(*BookFolderTree::filePath(*book->sections->front()->attachments.front()->file->attachmentPath,
                                                          QStringLiteral("a.txt"))),

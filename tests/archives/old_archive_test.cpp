@@ -105,12 +105,12 @@ TEST_F(OldArchiveTest, BooksSectionsHeadlinesAndFilesComeFromTheXml)
     EXPECT_EQ(a->ownerId, env.userId);
     EXPECT_FALSE(a->defaultCover);
     EXPECT_TRUE(a->coverUpdateTime);
-    EXPECT_EQ(QImage(*BookFolderTree::coverPath(*a->id)).size(), QSize(12, 10));
+    EXPECT_EQ(QImage(a->cover()).size(), QSize(12, 10));
     EXPECT_EQ(b->defaultCover, QStringLiteral("DefaultCover3"));
     // A cover that is no picture: no file, no default cover, a cover time.
     EXPECT_FALSE(c->defaultCover);
     EXPECT_TRUE(c->coverUpdateTime);
-    EXPECT_FALSE(QFileInfo::exists(*BookFolderTree::coverPath(*c->id)));
+    EXPECT_FALSE(QFileInfo::exists(c->cover()));
     EXPECT_TRUE(c->sections->empty());
 
     // The question folder is passed over; the running number counts read sections.

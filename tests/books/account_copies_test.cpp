@@ -11,6 +11,8 @@
 #include "books/attachments.h"
 #include "books/book.h"
 #include "books/book_folder_tree.h"
+#include "books/store/books_schema.h"
+#include "base/file_util.h"
 #include "books/file.h"
 #include "books/book_copy_files.h"
 #include "books/map_view.h"
@@ -129,11 +131,12 @@ protected:
         return db().queryValue(sql, args)->toInt();
     }
 
-    // The cover and map view the account's copy changes in place, as the
-    // book dialog and the map editor write them into the book folder.
+    // The cover and map view the signed-in account's copy changes in place,
+    // as the book dialog and the map editor write them.
     void writeCopyFiles(const QString &bookId, const QString &mark)
     {
-        const QString folder = *BookFolderTree::bookFolder(bookId);
+        const std::optional<QString> account = core.userId;
+        const QString folder = *BookCopyFiles::folderOf(bookId, account);
         QDir().mkpath(folder);
         QFile cover(folder + QStringLiteral("/Cover.png"));
         ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
@@ -143,6 +146,7 @@ protected:
         args.exitCode = mark;
         Book book;
         book.id = bookId;
+        book.userId = account;
         ASSERT_TRUE(MapViewService::saveSync(book, MapViewConfig(args)));
     }
 
@@ -151,10 +155,25 @@ protected:
     QString shownFiles(const QString &bookId)
     {
         BookPtr book = runTask(store().getBookBean(bookId));
-        QFile cover(*BookFolderTree::coverPath(bookId));
+        QFile cover(book ? book->cover() : QString());
         const QString coverText = cover.open(QIODevice::ReadOnly) ? QString::fromUtf8(cover.readAll()) : QString();
         return (book && book->mapView ? book->mapView->exitCode : QStringLiteral("-")) + QLatin1Char('/')
             + (coverText.isEmpty() ? QStringLiteral("-") : coverText);
+    }
+
+    // Moves the rows of `user`'s live copy of the book to the parked
+    // tables, as a parking or a take-back commits them, and nothing else:
+    // what a process stopped right after that commit leaves behind.
+    void parkRowsOnly(const QString &bookId, const QString &user)
+    {
+        SqliteDatabase &d = db();
+        SqliteTransaction tx(d);
+        for (const QString &t : {"Headline", "File", "Attachment", "Section", "Book"})
+            d.execute(QStringLiteral("INSERT INTO Parked%1 SELECT ?, * FROM %1 WHERE %2 = ?")
+                          .arg(t, t == QLatin1String("Book") ? "id" : "bookId"),
+                      {user, bookId});
+        d.execute("DELETE FROM Book WHERE id = ?", {bookId});
+        tx.commit();
     }
 };
 
@@ -287,7 +306,7 @@ TEST_F(AccountCopiesTest, CoverAndMapViewFollowTheirCopy)
         signIn(ann);
         EXPECT_EQ(shownFiles(sharedId), QStringLiteral("222222/222222"));
         // A copy without a map view comes back without one.
-        QFile::remove(*BookFolderTree::mapViewFilePath(sharedId));
+        QFile::remove(*BookCopyFiles::mapViewFilePath(sharedId, ann));
         signIn(bob);
         EXPECT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
         signIn(ann);
@@ -296,28 +315,149 @@ TEST_F(AccountCopiesTest, CoverAndMapViewFollowTheirCopy)
         // Ann's account removed: her parked files go, Bob's stay.
         signIn(bob);
         runTask(BookService::removeAccountBooks(ann));
-        EXPECT_FALSE(QFileInfo::exists(*BookCopyFiles::parkedFolder(sharedId, ann)));
+        EXPECT_FALSE(QFileInfo::exists(*BookCopyFiles::folderOf(sharedId, ann)));
         EXPECT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
         runTask(BookService::removeAccountBooks(bob));
         BookFolderTree::removeBookFolder(sharedId);
     }
 }
 
-// A copy parked before its files followed it (no parked folder) takes the
-// book folder's files over, as before, and the copy that was live keeps its
-// own.
-TEST_F(AccountCopiesTest, ACopyParkedWithoutItsFilesKeepsTheBookFoldersFiles)
+// A parking batch that fails (another account's run stopped by a switch)
+// moves nothing: the copy that was live keeps its cover and map view,
+// whoever signs in next, and the other account's copy starts without them.
+TEST_F(AccountCopiesTest, AFailedParkingBatchKeepsTheOtherCopysFiles)
+{
+    for (const char *next : {"bob", "ann"}) {
+        SCOPED_TRACE(next);
+        signIn(bob);
+        storeCopy(copyOf(sharedId, bob, QStringLiteral("Shared by Bob")), bob);
+        writeCopyFiles(sharedId, QStringLiteral("111111"));
+        signIn(ann);
+        DbBatch::setCommitHookForTests([] { throw std::runtime_error("switched"); });
+        EXPECT_THROW(storeCopy(copyOf(sharedId, ann, QStringLiteral("Shared with Ann")), ann), std::exception);
+        DbBatch::setCommitHookForTests({});
+        if (QLatin1String(next) == QLatin1String("ann")) {
+            storeCopy(copyOf(sharedId, ann, QStringLiteral("Shared with Ann")), ann);
+            EXPECT_EQ(shownFiles(sharedId), QStringLiteral("-/-"));
+        }
+        signIn(bob);
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
+        signIn(ann);
+        storeCopy(copyOf(sharedId, ann, QStringLiteral("Shared with Ann")), ann);
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("-/-"));
+        signIn(bob);
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
+        runTask(BookService::removeAccountBooks(ann));
+        runTask(BookService::removeAccountBooks(bob));
+    }
+}
+
+// A process stopped between a commit that moved a copy's rows and anything
+// after it (the store opened afresh) loses no file of either copy, and shows
+// neither account the other's cover or map view.
+TEST_F(AccountCopiesTest, AStopRightAfterTheRowsMovedLosesNoFiles)
 {
     signIn(bob);
     storeCopy(copyOf(sharedId, bob, QStringLiteral("Shared by Bob")), bob);
+    writeCopyFiles(sharedId, QStringLiteral("111111"));
     signIn(ann);
     storeCopy(copyOf(sharedId, ann, QStringLiteral("Shared with Ann")), ann);
-    ASSERT_TRUE(QDir(*BookCopyFiles::parkedFolder(sharedId, bob)).removeRecursively());
     writeCopyFiles(sharedId, QStringLiteral("222222"));
+    // Ann's copy parked by a commit of rows alone, then the store reopened.
+    signOut();
+    parkRowsOnly(sharedId, ann);
+    core.restart();
+    for (int round = 0; round < 2; ++round) {
+        signIn(bob);
+        EXPECT_EQ(tree(sharedId).first(), QStringLiteral("Shared by Bob/") + bob);
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
+        signIn(ann);
+        EXPECT_EQ(tree(sharedId).first(), QStringLiteral("Shared with Ann/") + ann);
+        EXPECT_EQ(shownFiles(sharedId), QStringLiteral("222222/222222"));
+    }
+}
+
+// The folders an older version left are adopted when books.db is upgraded:
+// a live copy's files from the book folder, a copy parked with its files
+// from its parked folder, a copy parked before its files followed it with a
+// copy of the book folder's; and a take-back cut between its rows and its
+// files gives each copy its own again. What the server has accepted is
+// taken as sent.
+TEST_F(AccountCopiesTest, FoldersOfAnOlderVersionAreAdopted)
+{
+    const QString carl = uid(300);
+    const QString cut = uid(2);
+    OldBooksDb::create(dbPath(), 8);
+    const auto write = [](const QString &folder, const QString &mark) {
+        QDir().mkpath(folder);
+        QFile cover(folder + QStringLiteral("/Cover.png"));
+        ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+        cover.write(mark.toUtf8());
+        cover.close();
+        MapViewConfig::Args args;
+        args.exitCode = mark;
+        args.contentFileName = QStringLiteral("p%1.png").arg(mark);
+        QFile map(folder + QStringLiteral("/MapView.json"));
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+        map.write(QByteArray::fromStdString(MapViewConfig(args).toJson().dump()));
+    };
+    const QString older = FileUtil::appSupportPath + QStringLiteral("/%1/parkedBooks/%2_book");
+    {
+        auto old = SqliteDatabase::open(dbPath());
+        // The shared book: Ann live, Bob parked with his files, Carl parked
+        // before files followed copies.
+        old->execute("INSERT INTO Book (id, userId, title, coverUpdateTime) VALUES (?, ?, 'Ann', 'c1')", {sharedId, ann});
+        old->execute("INSERT INTO ParkedBook (parkedFor, id, userId, title) VALUES (?, ?, ?, 'Bob')",
+                     {bob, sharedId, bob});
+        old->execute("INSERT INTO ParkedBook (parkedFor, id, userId, title) VALUES (?, ?, ?, 'Carl')",
+                     {carl, sharedId, carl});
+        old->execute("INSERT INTO Item (uuid, userId, baseRevision) VALUES (?, ?, 3)", {sharedId, ann});
+        write(*BookFolderTree::bookFolder(sharedId), QStringLiteral("111111"));
+        write(older.arg(bob, sharedId), QStringLiteral("222222"));
+        // A take-back cut after its rows: Ann live again, her files still in
+        // her parked folder, Bob's in the book folder.
+        old->execute("INSERT INTO Book (id, userId, title) VALUES (?, ?, 'Ann')", {cut, ann});
+        old->execute("INSERT INTO ParkedBook (parkedFor, id, userId, title) VALUES (?, ?, ?, 'Bob')", {bob, cut, bob});
+        write(*BookFolderTree::bookFolder(cut), QStringLiteral("444444"));
+        write(older.arg(ann, cut), QStringLiteral("333333"));
+    }
+    signIn(ann);
+    EXPECT_EQ(db().userVersion(), BooksSchema::version);
+    EXPECT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
+    EXPECT_EQ(shownFiles(cut), QStringLiteral("333333/333333"));
+    const SQLIteService::ServerPictures held = runTask(store().getServerPictures(sharedId, ann));
+    EXPECT_EQ(held.cover, QStringLiteral("c1"));
+    EXPECT_EQ(held.mapViewPicture, QStringLiteral("p111111.png"));
+    EXPECT_EQ(runTask(store().getServerPictures(sharedId, bob)).cover, std::nullopt); // never accepted
     signIn(bob);
     EXPECT_EQ(shownFiles(sharedId), QStringLiteral("222222/222222"));
-    signIn(ann);
-    EXPECT_EQ(shownFiles(sharedId), QStringLiteral("222222/222222"));
+    EXPECT_EQ(shownFiles(cut), QStringLiteral("444444/444444"));
+    signIn(carl);
+    EXPECT_EQ(shownFiles(sharedId), QStringLiteral("111111/111111"));
+    // Nothing is left in the places of the older version.
+    for (const QString &id : {sharedId, cut})
+        for (const QString &name : BookCopyFiles::names())
+            EXPECT_FALSE(QFileInfo::exists(*BookFolderTree::bookFolder(id) + QLatin1Char('/') + name));
+    EXPECT_FALSE(QFileInfo::exists(FileUtil::appSupportPath + QLatin1Char('/') + ann + QStringLiteral("/parkedBooks")));
+    EXPECT_FALSE(QFileInfo::exists(FileUtil::appSupportPath + QLatin1Char('/') + bob + QStringLiteral("/parkedBooks")));
+}
+
+// Putting a file in place of another never loses the target for a source
+// that is not there.
+TEST(BookCopyFilesTest, AMissingSourceLeavesTheTargetAsItWas)
+{
+    TempHome home;
+    const QString target = FileUtil::appSupportPath + QStringLiteral("/kept.png");
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    for (auto how : {BookCopyFiles::Transfer::Move, BookCopyFiles::Transfer::Copy}) {
+        EXPECT_TRUE(BookCopyFiles::replaceFile(FileUtil::appSupportPath + QStringLiteral("/gone.png"), target, how));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("kept"));
+        file.close();
+    }
 }
 
 // A take-back that fails costs nothing: the copies stay parked, every
@@ -446,7 +586,7 @@ TEST_F(AccountCopiesTest, AVersion7FileIsMigratedInPlace)
     }
     signIn(bob);
     SqliteDatabase &d = db();
-    EXPECT_EQ(d.userVersion(), 8);
+    EXPECT_EQ(d.userVersion(), BooksSchema::version);
     EXPECT_EQ(runTask(store().getBaseRevisionById(sharedId)), 4);
     EXPECT_EQ(tree(sharedId), QStringList({QStringLiteral("Shared/") + bob, QStringLiteral("Ideas:1")}));
     for (const QString &user : {ann, bob})
@@ -465,7 +605,7 @@ TEST_F(AccountCopiesTest, AVersion7FileIsMigratedInPlace)
 
     // Opening again changes nothing.
     core.restart();
-    EXPECT_EQ(db().userVersion(), 8);
+    EXPECT_EQ(db().userVersion(), 9);
     EXPECT_EQ(rows("SELECT count(*) FROM Item WHERE uuid = ?", {sharedId}), 2);
 }
 

@@ -52,28 +52,29 @@ int count(SqliteDatabase &db, const QString &table)
 
 using BookDatabaseTest = StoreTest;
 
-TEST_F(BookDatabaseTest, NewFileHasTheFullSchemaAtVersion8)
+TEST_F(BookDatabaseTest, NewFileHasTheFullSchemaAtVersion9)
 {
     SqliteDatabase &d = db();
     const Schema s = schemaOf(d);
-    EXPECT_EQ(s.tables.size(), 15u);
+    EXPECT_EQ(s.tables.size(), 16u);
     for (const char *t : {"Config", "Encryption", "Log", "User", "Item", "Book", "Section", "Attachment", "File", "Headline"})
         EXPECT_TRUE(s.tables.count(t)) << t;
     EXPECT_EQ(s.tables.at("Book").size(), 20u);
     EXPECT_EQ(s.tables.at("User").size(), 11u);
     // The nine of the book tables, and one per parked table.
     EXPECT_EQ(s.indexes.size(), 14u);
-    for (const char *t : {"ParkedBook", "ParkedSection", "ParkedAttachment", "ParkedFile", "ParkedHeadline"})
+    for (const char *t : {"ParkedBook", "ParkedSection", "ParkedAttachment", "ParkedFile", "ParkedHeadline",
+                          "ServerPictures"})
         EXPECT_TRUE(s.tables.count(t)) << t;
     EXPECT_EQ(s.tables.at("ParkedBook").size(), 21u);
-    EXPECT_EQ(d.userVersion(), 8);
+    EXPECT_EQ(d.userVersion(), 9);
     EXPECT_EQ(d.queryValue("PRAGMA foreign_keys")->toInt(), 1);
     EXPECT_EQ(d.queryValue("PRAGMA journal_mode")->toString(), "wal");
 }
 
 class UpgradeTest : public StoreTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(UpgradeTest, OlderFileEndsAtVersion8LikeANewOne)
+TEST_P(UpgradeTest, OlderFileEndsAtVersion9LikeANewOne)
 {
     // The schema of a new file, for comparison.
     Schema fresh;
@@ -93,7 +94,7 @@ TEST_P(UpgradeTest, OlderFileEndsAtVersion8LikeANewOne)
         insertTree(*old, uid(1), uid(2), uid(3), uid(4));
     }
     SqliteDatabase &d = db();
-    EXPECT_EQ(d.userVersion(), 8);
+    EXPECT_EQ(d.userVersion(), 9);
     EXPECT_EQ(schemaOf(d), fresh);
     // The rows survived; the column added in version 2 has its default.
     EXPECT_EQ(count(d, "Attachment"), 2);
@@ -103,7 +104,7 @@ TEST_P(UpgradeTest, OlderFileEndsAtVersion8LikeANewOne)
     EXPECT_EQ(schemaOf(db()), fresh);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, UpgradeTest, ::testing::Values(1, 2, 3, 4, 5, 6, 7));
+INSTANTIATE_TEST_SUITE_P(Versions, UpgradeTest, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8));
 
 TEST_F(BookDatabaseTest, FailedUpgradeLeavesTheOldFileAsItWas)
 {

@@ -1,3 +1,4 @@
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "account/record_context.h"
 #include "store_fixture.h"
@@ -161,10 +162,10 @@ TEST_F(BookQueriesTest, ALargeReadSeesTheCallersOwnTransactionAndLoadsABookWithA
     // A map view that cannot be read: that book loads without it, whichever
     // slice (and worker) met it, and every other book loads as ever; the
     // log names the book.
-    const QString folder = *BookFolderTree::bookFolder(expected.at(70));
+    const QString folder = *BookCopyFiles::folderOf(expected.at(70), uid(100));
     ASSERT_TRUE(QDir().mkpath(folder));
     fixtures::writeFile(folder + "/MapView.json", "{ not json");
-    fixtures::writeFile(*BookFolderTree::mapViewFilePath(expected.at(71)),
+    fixtures::writeFile(*BookCopyFiles::mapViewFilePath(expected.at(71), uid(100)),
                         R"({"id":"m71","items":[],"mapViewFileName":"bg.png","defaultImage":0})");
     const BookPtr alone = runTask(store().getBookBean(expected.at(70)));
     ASSERT_TRUE(alone);
@@ -199,7 +200,7 @@ TEST_F(BookQueriesTest, MapViewIsLoadedFromTheBookFolder)
 {
     storeBook(book(uid(1), uid(100)));
     storeBook(book(uid(2), uid(100)));
-    const QString file1 = *BookFolderTree::mapViewFilePath(uid(1));
+    const QString file1 = *BookCopyFiles::mapViewFilePath(uid(1), uid(100));
     fixtures::writeFile(file1, R"({"id":"m1","items":[],"mapViewFileName":"bg.png","defaultImage":0})");
     auto books = runTask(store().getBookBeanByIds({uid(1), uid(2)}));
     ASSERT_TRUE(books[0]->mapView);

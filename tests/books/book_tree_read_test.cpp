@@ -1,6 +1,7 @@
 // Whole book trees are read column by column straight from the statements;
 // these tests hold that reading to what the row maps and fromDBJson give.
 
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "sqlite/statement_row_reader.h"
 #include "books/map_view.h"
@@ -341,7 +342,7 @@ TEST_F(BookTreeReadTest, AVariedLibraryReadsAsTheRowMapsGiveIt)
     db().execute(QStringLiteral("INSERT INTO Section (id, bookId, manualOrder) VALUES (?, ?, 0)"), {uid(5902), uid(5903)});
     db().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     // One book with a map view.
-    fixtures::writeFile(*BookFolderTree::mapViewFilePath(ids[2]),
+    fixtures::writeFile(*BookCopyFiles::mapViewFilePath(ids[2], uid(100)),
                         R"({"id":"マップ","items":[],"mapViewFileName":"bg.png","defaultImage":0})");
 
     const QStringList asked = {ids[3], ids[0], ids[2], ids[1], uid(999)};

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -193,6 +194,25 @@ TEST_F(MapViewFiles, SaveLoadAndFailures)
     EXPECT_FALSE(MapViewService::saveSync(hostile, *map, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(FileUtil::appSupportPath + "/../outside_book"));
+}
+
+// Each account's copy of a book writes and reads its map view at one place
+// of its own: what one account saves is what it loads, whatever another
+// account's copy of the same book holds, and the book folder shared by the
+// copies holds neither.
+TEST_F(MapViewFiles, EachCopyLoadsWhatItSaved)
+{
+    const auto map = MapViewConfig::fromJson(mapJson());
+    Book ann = book, bob = book;
+    ann.userId = QStringLiteral("ann-1");
+    bob.userId = QStringLiteral("bob-2");
+    ASSERT_TRUE(MapViewService::saveSync(ann, *map));
+    const auto loaded = MapViewService::load(ann);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->toJson(), map->toJson());
+    EXPECT_FALSE(MapViewService::load(bob));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/MapView.json"));
+    EXPECT_EQ(MapViewService::copyFolder(ann), FileUtil::appSupportPath + "/ann-1/books/" + kBookId + "_book");
 }
 
 TEST_F(MapViewFiles, RenameFile)

@@ -27,8 +27,8 @@ inline QString itemTableBefore8()
                           "ownerId TEXT, userId TEXT, deleted INTEGER, baseRevision INTEGER)");
 }
 
-// Writes a file at `version` (1 to 7) with its tables; indexes only from
-// version 7 on, and no parked tables.
+// Writes a file at `version` (1 to 8) with its tables; indexes only from
+// version 7 on, parked tables only from version 8 on.
 inline void create(const QString &path, int version)
 {
     auto db = SqliteDatabase::open(path);
@@ -50,6 +50,9 @@ inline void create(const QString &path, int version)
     }
     if (version >= 7)
         for (const QString &sql : BooksSchema::createIndexes())
+            db->execute(sql);
+    if (version >= 8)
+        for (const QString &sql : BooksSchema::createParkedTables())
             db->execute(sql);
     db->setUserVersion(version);
 }

@@ -157,7 +157,7 @@ TEST_F(UsersTest, UpgradeMovesPasswordsOutOfTheFile)
         old->execute("INSERT INTO Encryption (id, value) VALUES (?, ?)", {uid(2), "FOLVANEXSECURESTORAGE-" + uid(2)});
     }
     secrets->values.insert("FOLVANEXSECURESTORAGE-" + uid(2), "already-moved");
-    EXPECT_EQ(db().userVersion(), 8);
+    EXPECT_EQ(db().userVersion(), 9);
     EXPECT_EQ(encryptionValue(uid(1)), "FOLVANEXSECURESTORAGE-" + uid(1));
     EXPECT_EQ(secrets->values.value("FOLVANEXSECURESTORAGE-" + uid(1)), QString::fromLatin1(plain));
     EXPECT_EQ(runTask(store().getPassword(uid(2))), "already-moved");
@@ -172,7 +172,7 @@ TEST_F(UsersTest, FailingSecureStorageDoesNotStopTheUpgrade)
         old->execute("INSERT INTO Encryption (id, value) VALUES (?, 'pw')", {uid(1)});
     }
     secrets->failing = true;
-    EXPECT_EQ(db().userVersion(), 8);
+    EXPECT_EQ(db().userVersion(), 9);
     EXPECT_EQ(encryptionValue(uid(1)), "pw");
     secrets->failing = false;
     EXPECT_EQ(runTask(store().getPassword(uid(1))), "pw");

@@ -745,7 +745,8 @@ TEST_F(Road, AnUnsentMapViewAndCoverStayWithTheirAccount)
         args.createTime = now;
         args.updateTime = now;
         ASSERT_TRUE(MapViewService::saveSync(*book, MapViewConfig(args)));
-        QFile cover(*BookFolderTree::coverPath(notesId));
+        QDir().mkpath(QFileInfo(book->cover()).absolutePath());
+        QFile cover(book->cover());
         ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
         cover.write(annsCover);
         cover.close();
@@ -754,7 +755,7 @@ TEST_F(Road, AnUnsentMapViewAndCoverStayWithTheirAccount)
         runTask(store.updateBook(book));
     }
     const QString annsMd5 = QString::fromLatin1(QCryptographicHash::hash(annsCover, QCryptographicHash::Md5).toHex());
-    const QByteArray annsMapView = fileText(*BookFolderTree::mapViewFilePath(notesId));
+    const QByteArray annsMapView = fileText(*BookCopyFiles::mapViewFilePath(notesId, annId));
     run.logout();
 
     // Bob: his rename goes up, without Ann's map view or cover; he sees
@@ -769,9 +770,9 @@ TEST_F(Road, AnUnsentMapViewAndCoverStayWithTheirAccount)
         BookPtr book = runTask(store.getBookBean(notesId));
         ASSERT_TRUE(book);
         EXPECT_FALSE(book->mapView && book->mapView->exitCode == annsCode) << "Bob sees Ann's map view";
-        EXPECT_NE(fileText(*BookFolderTree::coverPath(notesId)), annsCover) << "Bob sees Ann's cover";
+        EXPECT_NE(fileText(book->cover()), annsCover) << "Bob sees Ann's cover";
     }
-    const QString annsFiles = BookCopyFiles::parkedFolder(notesId, annId).value_or(QString());
+    const QString annsFiles = BookCopyFiles::folderOf(notesId, annId).value_or(QString());
     EXPECT_EQ(fileText(annsFiles + QStringLiteral("/MapView.json")), annsMapView);
     EXPECT_EQ(fileText(annsFiles + QStringLiteral("/Cover.png")), annsCover);
     run.logout();
@@ -785,7 +786,7 @@ TEST_F(Road, AnUnsentMapViewAndCoverStayWithTheirAccount)
         BookPtr book = runTask(store.getBookBean(notesId));
         ASSERT_TRUE(book);
         EXPECT_TRUE(book->mapView && book->mapView->exitCode == annsCode);
-        EXPECT_EQ(fileText(*BookFolderTree::coverPath(notesId)), annsCover);
+        EXPECT_EQ(fileText(book->cover()), annsCover);
     }
     run.logout();
 }

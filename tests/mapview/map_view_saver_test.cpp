@@ -149,18 +149,18 @@ TEST_F(MapSave, ReplacingThePictureDeletesTheOldOneLastAndOnTheServerAfterTheUpl
     EXPECT_EQ(body.value("mimeType", std::string()), "image/png");
 }
 
-// Another account's copy of the book, parked while this one is live, may
+// Another account's copy of the book (parked while this one is live) may
 // still show the old picture: replacing or removing this copy's map view
 // keeps it, in the book folder and on the server.
-TEST_F(MapSave, APictureAParkedCopyShowsIsKept)
+TEST_F(MapSave, APictureAnotherCopyShowsIsKept)
 {
     editComplete(3);
     ASSERT_TRUE(save().ok);
     const QString old = pictures().front();
     const QString other = QStringLiteral("00000000-0000-4000-8000-0000000000aa");
-    const auto parked = BookCopyFiles::parkedFolder(*book->id, other);
-    ASSERT_TRUE(parked && QDir().mkpath(*parked));
-    ASSERT_TRUE(QFile::copy(*BookFolderTree::mapViewFilePath(*book->id), *parked + "/MapView.json"));
+    const auto others = BookCopyFiles::folderOf(*book->id, other);
+    ASSERT_TRUE(others && QDir().mkpath(*others));
+    ASSERT_TRUE(QFile::copy(*BookCopyFiles::mapViewFilePath(*book->id, book->userId), *others + "/MapView.json"));
 
     runTask(MapViewLogic::initEditor(book, {}));
     runTask(MapViewLogic::useDefaultBackground(2));
@@ -200,8 +200,8 @@ TEST_F(MapSave, AMapViewFileThatCannotBeWrittenKeepsTheOldPicture)
     runTask(MapViewLogic::initEditor(book, {}));
     runTask(MapViewLogic::useDefaultBackground(8));
     // The file cannot be replaced: a folder stands in its place.
-    ASSERT_TRUE(QFile::remove(folder() + "/MapView.json"));
-    ASSERT_TRUE(QDir().mkpath(folder() + "/MapView.json"));
+    ASSERT_TRUE(QFile::remove(MapViewService::copyFolder(*book) + "/MapView.json"));
+    ASSERT_TRUE(QDir().mkpath(MapViewService::copyFolder(*book) + "/MapView.json"));
     const MapViewSaveResult result = save();
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.isEmpty());
@@ -249,7 +249,7 @@ TEST_F(MapSave, AMissingTemporaryCopyStopsTheSaveWithAMessage)
     editComplete(6);
     ASSERT_TRUE(save().ok);
     const QStringList before = files();
-    const QByteArray json = FileUtil::getFileData(folder() + "/MapView.json");
+    const QByteArray json = FileUtil::getFileData(MapViewService::copyFolder(*book) + "/MapView.json");
     const auto saved = *book->mapView;
 
     runTask(MapViewLogic::initEditor(book, {}));
@@ -265,7 +265,7 @@ TEST_F(MapSave, AMissingTemporaryCopyStopsTheSaveWithAMessage)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, MapViewSaver::missingPictureText());
     EXPECT_EQ(files(), before);
-    EXPECT_EQ(FileUtil::getFileData(folder() + "/MapView.json"), json);
+    EXPECT_EQ(FileUtil::getFileData(MapViewService::copyFolder(*book) + "/MapView.json"), json);
     EXPECT_EQ(book->mapView->mapViewFileName, saved.mapViewFileName);
 
     // Picked again, it saves; the user's name is kept as the original one.
@@ -293,7 +293,7 @@ TEST_F(MapSave, ClearThenDoneRemovesTheMapView)
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.replacedPictures, QStringList({old}));
     EXPECT_TRUE(pictures().isEmpty());
-    EXPECT_FALSE(QFile::exists(folder() + "/MapView.json"));
+    EXPECT_FALSE(QFile::exists(MapViewService::copyFolder(*book) + "/MapView.json"));
     EXPECT_FALSE(book->mapView.has_value());
     EXPECT_NE(storedTime(), timeBefore);
     EXPECT_EQ(deleteRequests(), 0);

@@ -221,7 +221,7 @@ public:
     // A picture as the book's cover, in its folder.
     static void writeCover(const BookPtr &book)
     {
-        const QString path = *BookFolderTree::coverPath(*book->id);
+        const QString path = book->cover();
         QDir().mkpath(QFileInfo(path).absolutePath());
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::red);

@@ -2,6 +2,9 @@
 
 #include "sync/sync_env.h"
 #include "sync/queue_manager.h"
+#include "books/book_copy_files.h"
+#include "books/map_view.h"
+#include "net/transfer_queue.h"
 
 #include <QTest>
 #include <QImage>
@@ -158,14 +161,15 @@ TEST(SyncTransfers, ACoverFromTheServerIsNotSentBack)
     env.addSection(book, "S", 10);
     book->coverUpdateTime = SyncEnv::t(10);
     SyncEnv::writeCover(book);
-    QFile cover(*BookFolderTree::coverPath(*book->id));
+    QFile cover(book->cover());
     ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
     env.server.putBlob(FolvanexServer::storageKey(*book->id, QStringLiteral("Cover.png")), cover.readAll());
     cover.close();
     env.serverPut(book);
     BookFolderTree::removeBookFolder(*book->id);
+    BookCopyFiles::remove(*book->id, *book->userId);
     env.runSync();
-    ASSERT_TRUE(QFileInfo::exists(*BookFolderTree::coverPath(*book->id)));
+    ASSERT_TRUE(QFileInfo::exists(book->cover()));
     env.runSync();
     env.runSync();
     EXPECT_EQ(storagePuts(env, "Cover.png"), 0);
@@ -197,4 +201,149 @@ TEST(SyncTransfers, ACoverChangedHereGoesWithTheNextRunOnce)
     env.runSync();
     env.settle();
     EXPECT_EQ(storagePuts(env, "Cover.png"), 1);
+}
+
+namespace {
+// A book of the account with its own cover and a map view on a picture of
+// its own, as the book dialog and the map editor leave them.
+BookPtr bookWithPictures(SyncEnv &env, const QString &title)
+{
+    BookPtr book = env.makeBook(title, 10);
+    env.addSection(book, QStringLiteral("S"), 10, 1);
+    book->coverUpdateTime = SyncEnv::t(10);
+    SyncEnv::writeCover(book);
+    const QString picture = QStringLiteral("%1.png").arg(title.toLower());
+    QDir().mkpath(*BookFolderTree::bookFolder(*book->id));
+    QImage(4, 4, QImage::Format_RGB32).save(*BookFolderTree::mapViewPicturePath(*book->id, picture), "PNG");
+    MapViewConfig::Args args;
+    args.bookId = *book->id;
+    args.contentFileName = picture;
+    args.contentUpdateTime = SyncEnv::t(10);
+    args.createTime = SyncEnv::t(10);
+    args.updateTime = SyncEnv::t(10);
+    args.exitCode = QStringLiteral("123456");
+    book->mapView = MapViewConfig(args);
+    EXPECT_TRUE(MapViewService::saveSync(*book, *book->mapView));
+    return book;
+}
+
+int uploadAddresses(SyncEnv &env) { return env.server.requestCount(QStringLiteral("/api/getUploadRepositoryContentUrl")); }
+} // namespace
+
+// A run over books that did not change sends nothing: no book, no cover, no
+// map-view picture, for books made here and for books that came from the
+// server alike.
+TEST(SyncTransfers, AnUnchangedResyncUploadsNothing)
+{
+    SyncEnv env;
+    BookPtr mine = bookWithPictures(env, QStringLiteral("Mine"));
+    env.storeLocal(mine);
+    BookPtr remote = bookWithPictures(env, QStringLiteral("Remote"));
+    for (const QString &name : {QStringLiteral("Cover.png"), remote->mapView->mapViewFileName}) {
+        const QString local = name == QLatin1String("Cover.png")
+            ? remote->cover()
+            : *BookFolderTree::mapViewPicturePath(*remote->id, name);
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        env.server.putBlob(FolvanexServer::storageKey(name == QLatin1String("Cover.png") ? *remote->id
+                                                                                          : *remote->id + "_book",
+                                                      name),
+                           f.readAll());
+    }
+    env.serverPut(remote);
+    BookFolderTree::removeBookFolder(*remote->id);
+    BookCopyFiles::remove(*remote->id, *remote->userId);
+    env.runSync();
+    ASSERT_TRUE(waitUntil([&] {
+        return storagePuts(env, QStringLiteral("Cover.png")) == 1 && storagePuts(env, QStringLiteral("mine.png")) == 1;
+    })); // Mine's, beside the run
+    ASSERT_TRUE(QFileInfo::exists(env.local(*remote->id)->cover()));
+
+    for (int run = 0; run < 2; ++run) {
+        env.server.clearRequests();
+        env.runSync();
+        EXPECT_EQ(uploadAddresses(env), 0);
+        EXPECT_EQ(env.server.requestCount(QStringLiteral("/api/uploadRepositoryItem")), 0);
+        for (const auto &r : env.server.requests())
+            EXPECT_NE(r.method, "PUT") << r.path.toStdString();
+    }
+}
+
+// A cover and a map-view picture whose uploads were cut, twice, go up at the
+// account's next run, once; the book record went up at the first.
+TEST(SyncTransfers, PicturesWhoseUploadsWereCutGoUpAtTheNextRun)
+{
+    SyncEnv env;
+    BookPtr book = bookWithPictures(env, QStringLiteral("Cut"));
+    env.storeLocal(book);
+    // The storage fails both uploads, twice; each run tries each once.
+    FolvanexServer::Fault cut;
+    cut.status = 500;
+    for (int i = 0; i < 2; ++i) {
+        env.server.addFault(QStringLiteral("Cover.png"), cut);
+        env.server.addFault(QStringLiteral("cut.png"), cut);
+    }
+    for (int run = 1; run <= 2; ++run) {
+        env.runSync();
+        ASSERT_TRUE(waitUntil([&] {
+            return storagePuts(env, QStringLiteral("Cover.png")) == run && storagePuts(env, QStringLiteral("cut.png")) == run;
+        })) << run;
+        QTest::qWait(100); // the failed uploads' replies are read
+    }
+    ASSERT_TRUE(env.repo.items().count(*book->id)) << "the book itself went up";
+    const QString cover = FolvanexServer::storageKey(*book->id, QStringLiteral("Cover.png"));
+    const QString picture = FolvanexServer::storageKey(*book->id + "_book", QStringLiteral("cut.png"));
+    // A failed upload leaves both owed (the storage may hold bytes it did
+    // not confirm).
+    const auto owed = runTask(SQLIteService::getInstance().getServerPictures(*book->id, env.userId));
+    ASSERT_FALSE(owed.cover);
+    ASSERT_FALSE(owed.mapViewPicture);
+    env.runSync();
+    // They go up beside the run, not inside it; once the storage has
+    // confirmed them, nothing is owed any more.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto held = runTask(SQLIteService::getInstance().getServerPictures(*book->id, env.userId));
+        return storagePuts(env, QStringLiteral("Cover.png")) == 3 && storagePuts(env, QStringLiteral("cut.png")) == 3
+            && env.server.blob(cover) && env.server.blob(picture) && held.cover == book->coverUpdateTime
+            && held.mapViewPicture == QStringLiteral("cut.png");
+    }));
+    env.server.clearRequests();
+    env.runSync();
+    for (const auto &r : env.server.requests(QStringLiteral("/api/getUploadRepositoryContentUrl")))
+        ADD_FAILURE() << "sent again: " << r.json().dump();
+}
+
+// A cover whose upload address was refused, the program closed before its
+// retry came: the account's next run after the restart sends it; another
+// account's run in between sends nothing of it.
+TEST(SyncTransfers, ACoverWhoseAddressWasRefusedGoesUpAfterARestartInItsAccountsRunOnly)
+{
+    SyncEnv env;
+    const QString ann = env.userId;
+    TransferQueue::_getInstance()->scheduleRetry = [](std::chrono::milliseconds, std::function<void()>) {};
+    BookPtr book = env.makeBook(QStringLiteral("Refused"), 10);
+    env.addSection(book, QStringLiteral("S"), 10, 1);
+    book->coverUpdateTime = SyncEnv::t(10);
+    SyncEnv::writeCover(book);
+    env.storeLocal(book);
+    FolvanexServer::Fault refused;
+    refused.status = 503;
+    env.server.addFault(QStringLiteral("/api/getUploadRepositoryContentUrl"), refused);
+    env.runSync();
+    ASSERT_TRUE(env.repo.items().count(*book->id));
+    const QString key = FolvanexServer::storageKey(*book->id, QStringLiteral("Cover.png"));
+    ASSERT_FALSE(env.server.blob(key));
+
+    env.core.restart();
+    signInClient(env.core, ann, env.cookie, env.server.baseUrl()); // the program starts again
+    env.switchTo(env.otherId);
+    env.server.clearRequests();
+    env.runSync();
+    EXPECT_EQ(uploadAddresses(env), 0);
+    EXPECT_FALSE(env.server.blob(key));
+
+    env.switchTo(ann);
+    env.server.clearRequests();
+    env.runSync();
+    EXPECT_TRUE(waitUntil([&] { return env.server.blob(key).has_value(); }));
 }

@@ -47,11 +47,12 @@ QString savedPicture(const Book &book)
 
 // Deletes a picture of the book folder; false when the name is not a safe
 // file name there (a name read from outside is never followed anywhere), or
-// when another account's parked copy still shows it: the picture stays, here
-// and on the server, for that copy.
+// when another account's copy of the book still shows it: the picture stays,
+// here and on the server, for that copy.
 bool removeStoredPicture(const Book &book, const QString &name)
 {
-    if (name.isEmpty() || BookCopyFiles::parkedMapViewNames(book.id.value_or(QString()), name))
+    if (name.isEmpty()
+        || BookCopyFiles::otherCopyShowsPicture(book.id.value_or(QString()), name, book.userId.value_or(QString())))
         return false;
     const auto path = BookFolderTree::mapViewPicturePath(book.id.value_or(QString()), name);
     if (!path)
@@ -165,7 +166,7 @@ QCoro::Task<MapViewSaveResult> MapViewSaver::remove(MapViewConfigModel model)
     const QString oldPicture = savedPicture(*book);
     book->updateTime = t;
 
-    if (const auto file = BookFolderTree::mapViewFilePath(bookId); file && QFileInfo::exists(*file)) {
+    if (const auto file = BookCopyFiles::mapViewFilePath(bookId, book->userId); file && QFileInfo::exists(*file)) {
         if (!QFile::remove(*file))
             co_return failed(QStringLiteral("cannot remove the map view file"));
     }

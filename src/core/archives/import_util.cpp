@@ -3,6 +3,7 @@
 #include "archives/archive_work.h"
 #include "archives/archive_writer.h"
 
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "account/current_user.h"
 #include "sqlite/db_batch.h"
@@ -272,7 +273,19 @@ QCoro::Task<> ImportUtil::writeFVXBook(BookPtr book, QString archivePath, Progre
     ArchiveEntries entries;
     entries.push_back(ArchiveEntry::folder(root + QLatin1Char('/')));
     entries.push_back(ArchiveEntry::data(root + QLatin1Char('/') + bookModelName, model));
-    const QStringList skip{root + QLatin1Char('/') + bookModelName};
+    QStringList skip{root + QLatin1Char('/') + bookModelName};
+    // The cover and map view of the exported copy, from its own address,
+    // under their names in the book's folder of the archive.
+    const auto own = BookCopyFiles::folderOf(id, book->userId);
+    if (own && *own != *folder) {
+        for (const QString &name : BookCopyFiles::names()) {
+            const QString entry = root + QLatin1Char('/') + name;
+            skip << entry;
+            const QString path = *own + QLatin1Char('/') + name;
+            if (QFileInfo(path).isFile() && !QFileInfo(path).isSymLink())
+                entries.push_back(ArchiveEntry::file(entry, path));
+        }
+    }
     co_await listFolder(entries, *folder, root, skip);
     ArchiveWriter::Progress report = byteProgress(progress);
     co_await ArchiveWriter::write(archivePath, std::move(entries), std::move(report));
@@ -335,6 +348,17 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
         throw std::runtime_error("No folder for the new book");
     // From here on a failure removes the new book's folder.
     scratch.made(*target);
+    // The importer's copy of the new book, with its own cover and map view.
+    book->userId = *user;
+    const std::optional<QString> ownFiles = BookCopyFiles::folderOf(newId, *user);
+    if (!ownFiles)
+        throw std::runtime_error("No folder for the new book");
+    // The highest of its folders that is new goes again on a failure.
+    QString newest = *ownFiles;
+    while (!QFileInfo::exists(QFileInfo(newest).absolutePath())
+           && QFileInfo(newest).absolutePath() != QFileInfo(FileUtil::appSupportPath).absoluteFilePath())
+        newest = QFileInfo(newest).absolutePath();
+    scratch.made(newest);
 
     FileCopies copies;
     FileCopies optional;
@@ -348,7 +372,7 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
     book->coverUpdateTime.reset();
     const QString cover = extracted + QStringLiteral("/Cover.png");
     if (isUsablePicture(cover)) {
-        copies.push_back(FileCopy{cover, *BookFolderTree::coverPath(newId)});
+        copies.push_back(FileCopy{cover, *ownFiles + QStringLiteral("/Cover.png")});
         book->coverUpdateTime = FormatUtil::getTimeFormat();
     }
     // The map view belongs to the new book: its own id, the new book's id
@@ -371,6 +395,7 @@ QCoro::Task<ImportResultPtr> importBook(QString archivePath, ImportUtil::Progres
         }
     }
     QDir().mkpath(*target);
+    QDir().mkpath(*ownFiles);
     // The unpacked archive goes once the import is done: its files are moved
     // into the book, not copied (a book of a few GiB would be written twice).
     for (FileCopy &copy : copies)

@@ -8,6 +8,7 @@
 #include "archives/xml_node.h"
 
 #include "account/user_bean.h"
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "account/current_user.h"
 #include "sqlite/db_batch.h"
@@ -461,6 +462,7 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
         BookPtr book = makeBook(old, *user);
         // The new books' folders go again when the import fails.
         scratch.made(BookFolderTree::bookFolder(text(book->id)).value_or(QString()));
+        scratch.made(BookCopyFiles::folderOf(text(book->id), book->userId).value_or(QString()));
         if (old.cover)
             covers.push_back(BookCoverInfo{text(book->id), *old.cover, false});
         int running = 0;
@@ -511,7 +513,7 @@ QCoro::Task<ImportResultPtr> importOld(QString archivePath, ImportUtil::Progress
                     continue;
                 // A picture that cannot be read is passed over: the book
                 // keeps no cover of its own.
-                const auto target = BookFolderTree::coverPath(cover.bookId);
+                const auto target = BookCopyFiles::coverPath(cover.bookId, book->userId);
                 if (attachment.coverSource && target)
                     co_await writeCover(*attachment.coverSource, *target);
                 book->defaultCover.reset();

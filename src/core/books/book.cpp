@@ -1,6 +1,7 @@
 #include "books/book.h"
 
 #include "account/user_bean.h"
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "account/record_context.h"
 #include "base/records/record_json.h"
@@ -52,7 +53,7 @@ QString Book::cover() const
 {
     if (!id)
         return QString();
-    return BookFolderTree::coverPath(*id).value_or(QString());
+    return BookCopyFiles::coverPath(*id, userId).value_or(QString());
 }
 
 bool Book::hasCover() const

@@ -70,8 +70,9 @@ public:
     const std::optional<QString> &titleValue() const { return _title; }
     // bookDescription, none replaced by the empty text in the record.
     QString description() const;
-    // <application-support>/<id>_book/Cover.png, whether or not it exists;
-    // the empty text when the id is not a UUID (it then names no folder).
+    // "Cover.png" of this copy of the book (its account's own, see
+    // BookCopyFiles), whether or not it exists; the empty text when the id
+    // is not a UUID (it then names no folder).
     QString cover() const;
     // The cover file exists; any error counts as false.
     bool hasCover() const;

@@ -11,18 +11,21 @@
 
 namespace {
 bool isUuidName(const QString &id) { return id.size() == 36 && PathSafety::isUuid(id); }
-
-const QString kParkedBooks = QStringLiteral("parkedBooks");
-
-// Replaces `to` by `from` (moved, or copied with `copy`); a missing `from`
-// leaves `to` missing.
-bool replaceFile(const QString &from, const QString &to, bool copy)
+// An account names a folder of its own when its id is one plain name.
+bool isAccount(const QString &account)
 {
-    if (QFileInfo::exists(to) && !QFile::remove(to))
-        return false;
-    if (!QFileInfo::exists(from))
-        return true;
-    return copy ? QFile::copy(from, to) : QFile::rename(from, to);
+    return !account.isEmpty() && account != QLatin1String("null") && PathSafety::isSafeName(account);
+}
+
+const QString kCopies = QStringLiteral("books");
+const QString kOlderParked = QStringLiteral("parkedBooks");
+
+std::optional<QString> accountFolder(const QString &bookId, const QString &account, const QString &kind)
+{
+    if (!isUuidName(bookId) || !isAccount(account) || FileUtil::appSupportPath.isEmpty())
+        return std::nullopt;
+    return FileUtil::appSupportPath + QLatin1Char('/') + account + QLatin1Char('/') + kind + QLatin1Char('/')
+        + BookFolderTree::bookFolderName(bookId);
 }
 } // namespace
 
@@ -32,76 +35,121 @@ const QStringList &BookCopyFiles::names()
     return all;
 }
 
-std::optional<QString> BookCopyFiles::parkedFolder(const QString &bookId, const QString &userId)
+std::optional<QString> BookCopyFiles::folderOf(const QString &bookId, const std::optional<QString> &account)
 {
-    if (!isUuidName(bookId) || !isUuidName(userId) || FileUtil::appSupportPath.isEmpty())
+    if (!account || account->isEmpty() || *account == QLatin1String("null"))
+        return BookFolderTree::bookFolder(bookId);
+    return accountFolder(bookId, *account, kCopies);
+}
+
+std::optional<QString> BookCopyFiles::coverPath(const QString &bookId, const std::optional<QString> &account)
+{
+    const auto folder = folderOf(bookId, account);
+    if (!folder)
         return std::nullopt;
-    return FileUtil::appSupportPath + QLatin1Char('/') + userId + QLatin1Char('/') + kParkedBooks + QLatin1Char('/')
-        + BookFolderTree::bookFolderName(bookId);
+    return *folder + QStringLiteral("/Cover.png");
 }
 
-std::optional<QString> BookCopyFiles::folderOf(const QString &bookId, const QString &userId)
+std::optional<QString> BookCopyFiles::mapViewFilePath(const QString &bookId, const std::optional<QString> &account)
 {
-    if (const auto parked = parkedFolder(bookId, userId); parked && QFileInfo(*parked).isDir())
-        return parked;
-    return BookFolderTree::bookFolder(bookId);
+    const auto folder = folderOf(bookId, account);
+    if (!folder)
+        return std::nullopt;
+    return *folder + QStringLiteral("/MapView.json");
 }
 
-bool BookCopyFiles::park(const QString &bookId, const QString &holder, bool keepLive)
+bool BookCopyFiles::remove(const QString &bookId, const QString &account)
 {
-    const auto book = BookFolderTree::bookFolder(bookId);
-    const auto parked = parkedFolder(bookId, holder);
-    if (!book || !parked || !QDir().mkpath(*parked))
-        return false;
-    bool ok = true;
-    for (const QString &name : names())
-        ok = replaceFile(*book + QLatin1Char('/') + name, *parked + QLatin1Char('/') + name, keepLive) && ok;
-    return ok;
+    const auto folder = accountFolder(bookId, account, kCopies);
+    return folder && QDir(*folder).removeRecursively();
 }
 
-bool BookCopyFiles::takeBack(const QString &bookId, const QString &userId, const std::optional<QString> &liveHolder)
+std::optional<QString> BookCopyFiles::olderParkedFolder(const QString &bookId, const QString &account)
 {
-    const auto book = BookFolderTree::bookFolder(bookId);
-    const auto parked = parkedFolder(bookId, userId);
-    if (!book || !parked)
-        return false;
-    const bool ownFiles = QFileInfo(*parked).isDir();
-    bool ok = true;
-    if (liveHolder && *liveHolder != userId && isUuidName(*liveHolder))
-        ok = park(bookId, *liveHolder, !ownFiles);
-    if (!ownFiles)
-        return ok;
-    if (!QDir().mkpath(*book))
-        return false;
-    for (const QString &name : names())
-        ok = replaceFile(*parked + QLatin1Char('/') + name, *book + QLatin1Char('/') + name, false) && ok;
-    return QDir(*parked).removeRecursively() && ok;
+    return accountFolder(bookId, account, kOlderParked);
 }
 
-bool BookCopyFiles::drop(const QString &bookId, const QString &userId)
+QString BookCopyFiles::mapViewPictureIn(const QString &folder)
 {
-    const auto parked = parkedFolder(bookId, userId);
-    return parked && QDir(*parked).removeRecursively();
+    QFile file(folder + QStringLiteral("/MapView.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const std::optional<Json> json = JsonText::tryParse(file.readAll());
+    if (!json || !json->is_object())
+        return QString();
+    const auto named = json->find("mapViewFileName");
+    if (named == json->end() || !named->is_string())
+        return QString();
+    return QString::fromStdString(named->get<std::string>());
 }
 
-bool BookCopyFiles::parkedMapViewNames(const QString &bookId, const QString &fileName)
+bool BookCopyFiles::otherCopyShowsPicture(const QString &bookId, const QString &fileName, const QString &account)
 {
     if (fileName.isEmpty() || FileUtil::appSupportPath.isEmpty())
         return false;
     const QStringList accounts = QDir(FileUtil::appSupportPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &account : accounts) {
-        const auto parked = parkedFolder(bookId, account);
-        if (!parked)
+    for (const QString &other : accounts) {
+        if (other == account)
             continue;
-        QFile file(*parked + QStringLiteral("/MapView.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const std::optional<Json> json = JsonText::tryParse(file.readAll());
-        if (!json || !json->is_object())
-            continue;
-        const auto named = json->find("mapViewFileName");
-        if (named != json->end() && named->is_string() && named->get<std::string>() == fileName.toStdString())
+        const auto folder = accountFolder(bookId, other, kCopies);
+        if (folder && mapViewPictureIn(*folder) == fileName)
             return true;
     }
     return false;
+}
+
+bool BookCopyFiles::replaceFile(const QString &from, const QString &to, Transfer how)
+{
+    if (!QFileInfo(from).isFile())
+        return true;
+    if (QFileInfo::exists(to) && !QFile::remove(to))
+        return false;
+    return how == Transfer::Copy ? QFile::copy(from, to) : QFile::rename(from, to);
+}
+
+bool BookCopyFiles::adoptOlderPlaces(const QString &bookId, const QStringList &holders)
+{
+    const auto book = BookFolderTree::bookFolder(bookId);
+    if (!book)
+        return false;
+    bool ok = true;
+    bool allHaveOwn = true;
+    for (const QString &holder : holders) {
+        const auto own = accountFolder(bookId, holder, kCopies);
+        if (!own) {
+            // A copy of no account reads the book folder: its files stay.
+            allHaveOwn = false;
+            continue;
+        }
+        if (QFileInfo(*own).isDir())
+            continue;
+        const QString parent = QFileInfo(*own).absolutePath();
+        if (!QDir().mkpath(parent)) {
+            ok = allHaveOwn = false;
+            continue;
+        }
+        const auto older = olderParkedFolder(bookId, holder);
+        if (older && QFileInfo(*older).isDir()) {
+            // One rename: the folder is there whole or not at all.
+            if (!QDir().rename(*older, *own))
+                ok = allHaveOwn = false;
+            continue;
+        }
+        // Copied into a scratch folder first and put in place by one rename,
+        // so that the address exists only with every file of the copy.
+        const QString scratch = *own + QStringLiteral(".adopting");
+        QDir(scratch).removeRecursively();
+        bool copied = QDir().mkpath(scratch);
+        for (const QString &name : names())
+            copied = copied
+                && replaceFile(*book + QLatin1Char('/') + name, scratch + QLatin1Char('/') + name, Transfer::Copy);
+        if (!copied || !QDir().rename(scratch, *own)) {
+            QDir(scratch).removeRecursively();
+            ok = allHaveOwn = false;
+        }
+    }
+    if (allHaveOwn)
+        for (const QString &name : names())
+            QFile::remove(*book + QLatin1Char('/') + name);
+    return ok;
 }

@@ -7,48 +7,63 @@
 
 // The files of a book that belong to one account's copy of it: the cover
 // ("Cover.png") and the map view ("MapView.json"), both of which a copy
-// changes in place under their fixed names. Every other file of the tree is
-// named by an id or a fresh name and is the same for every copy.
+// changes in place under their fixed names. Every other file of the tree
+// (item files, map-view pictures) is named by an id or a fresh name, never
+// rewritten in place, and is the same for every copy.
 //
-// The copy that is live (the one every query reads, see SQLIteService) keeps
-// them in the book folder, where they have always been. A copy that is
-// parked for an account keeps them in that account's folder of parked
-// books:
+// Two accounts of this computer may hold the same book (one shares it with
+// the other), each with a copy of its own whose cover and map view may
+// differ. So each copy keeps these files at an address of its own, in its
+// account's folder:
 //
-//   <account id>/parkedBooks/<book id>_book/Cover.png, MapView.json
+//   <account id>/books/<book id>_book/Cover.png, MapView.json
 //
-// That folder exists exactly while the copy is parked with its files, even
-// when the copy has neither file (it then says so). A copy parked before its
-// files followed it has no such folder; taking it back leaves the book
-// folder's files as they are, as before.
+// and nothing of them ever moves when a copy is parked or taken back
+// (SQLIteService): only rows move, in one transaction. A book of no account
+// (read while nobody is signed in) keeps them in the book folder.
+//
+// Folders of older versions are adopted once, when books.db is upgraded
+// (adoptOlderPlaces): the files a live copy kept in the book folder, and
+// those an older version moved to "<account id>/parkedBooks/<book id>_book"
+// while the copy was parked.
 //
 // Synchronous file work, safe on any thread; nothing here reads books.db.
 class BookCopyFiles {
 public:
     static const QStringList &names();
 
-    // <application support>/<account id>/parkedBooks/<book id>_book; none
-    // when either id is not a plain id.
-    static std::optional<QString> parkedFolder(const QString &bookId, const QString &userId);
-    // Where `userId`'s copy keeps its files now: its parked folder while
-    // there is one, else the book folder.
-    static std::optional<QString> folderOf(const QString &bookId, const QString &userId);
+    // Where the copy of `account` keeps its files: the account's folder of
+    // book copies, or the book folder for no account. None when the book id
+    // (or a given account) is not a plain id.
+    static std::optional<QString> folderOf(const QString &bookId, const std::optional<QString> &account);
+    static std::optional<QString> coverPath(const QString &bookId, const std::optional<QString> &account);
+    static std::optional<QString> mapViewFilePath(const QString &bookId, const std::optional<QString> &account);
 
-    // The live copy, held by `holder`, is parked: its files leave the book
-    // folder for the holder's parked folder (replacing what was parked
-    // there). With `keepLive` they are copied instead, for a copy that takes
-    // the book folder's files over (one parked before its files followed).
-    static bool park(const QString &bookId, const QString &holder, bool keepLive = false);
-    // `userId`'s parked copy becomes live again, in place of the copy held
-    // by `liveHolder` (none: no copy is live; `userId` itself: its own live
-    // copy, which the parked one replaces). The live copy's files are parked
-    // with it (or dropped with it), the account's parked files go to the
-    // book folder, and its parked folder goes.
-    static bool takeBack(const QString &bookId, const QString &userId, const std::optional<QString> &liveHolder);
-    // Forgets the files parked for `userId`'s copy.
-    static bool drop(const QString &bookId, const QString &userId);
-    // Some account's parked copy of the book has a map view on the picture
-    // `fileName` of the book folder: the picture is still that copy's even
-    // when the live copy no longer names it.
-    static bool parkedMapViewNames(const QString &bookId, const QString &fileName);
+    // Forgets the files of `account`'s copy (the copy is gone).
+    static bool remove(const QString &bookId, const QString &account);
+
+    // Another account's copy of the book shows the picture `fileName` of the
+    // book folder in its map view: the picture must stay even when the copy
+    // of `account` no longer names it.
+    static bool otherCopyShowsPicture(const QString &bookId, const QString &fileName, const QString &account);
+
+    // The folder an older version parked a copy's files in.
+    static std::optional<QString> olderParkedFolder(const QString &bookId, const QString &account);
+
+    // Gives `holders` (the accounts holding a copy of the book, live or
+    // parked) their files at their own address, from where an older version
+    // kept them: a copy's older parked folder when there is one (it was
+    // parked with its files, or a move of its files was cut short), else the
+    // book folder. Once every holder has its own, the book folder's copies
+    // go. Idempotent: a holder whose address exists already is left alone,
+    // so a run cut short is finished by the next.
+    static bool adoptOlderPlaces(const QString &bookId, const QStringList &holders);
+
+    enum class Transfer { Move, Copy };
+    // Puts `from` in place of `to`. A missing `from` changes nothing: the
+    // target stays (it may be the only copy left of that file).
+    static bool replaceFile(const QString &from, const QString &to, Transfer how);
+
+    // The picture name the map view in `folder` shows; empty without one.
+    static QString mapViewPictureIn(const QString &folder);
 };

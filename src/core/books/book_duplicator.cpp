@@ -1,6 +1,7 @@
 #include "books/book_duplicator.h"
 
 #include "account/user_bean.h"
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "books/attachments.h"
 #include "books/book.h"
@@ -87,6 +88,8 @@ BookPtr BookDuplicator::duplicate(const Book &book, FileCopies *deferred)
             copyIfPresent(book.cover(), copy->cover(), deferred);
     } catch (...) {
         BookFolderTree::removeBookFolder(newId);
+        if (copy->userId)
+            BookCopyFiles::remove(newId, *copy->userId);
         throw;
     }
     return copy;

@@ -30,9 +30,16 @@ QString MapViewService::bookFolder(const Book &book)
     return BookFolderTree::bookFolder(*book.id).value_or(QString());
 }
 
+QString MapViewService::copyFolder(const Book &book)
+{
+    if (!book.id)
+        return QString();
+    return BookCopyFiles::folderOf(*book.id, book.userId).value_or(QString());
+}
+
 std::optional<MapViewConfig> MapViewService::load(const Book &book, QString *error)
 {
-    const QString folder = bookFolder(book);
+    const QString folder = copyFolder(book);
     if (folder.isEmpty()) {
         setError(error, QStringLiteral("map view: the book id is not a UUID"));
         return std::nullopt;
@@ -51,16 +58,13 @@ std::optional<MapViewConfig> MapViewService::load(const Book &book, QString *err
 
 bool MapViewService::saveSync(const Book &book, const MapViewConfig &mapView, QString *error)
 {
-    QString folder = bookFolder(book);
+    // The copy of the account the book was read or received for, at its
+    // own address: the same place load reads.
+    const QString folder = copyFolder(book);
     if (folder.isEmpty()) {
         setError(error, QStringLiteral("map view: the book id is not a UUID"));
         return false;
     }
-    // The copy of the account the book was read or received for keeps its
-    // map view where its files are now: parked, should another account's
-    // copy have become live meanwhile.
-    if (book.userId)
-        folder = BookCopyFiles::folderOf(*book.id, *book.userId).value_or(folder);
     if (!QDir().mkpath(folder)) {
         setError(error, QStringLiteral("map view: cannot create %1").arg(folder));
         return false;

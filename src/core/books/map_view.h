@@ -9,8 +9,10 @@
 
 class Book;
 
-// Keeps the map view of a book in "MapView.json" of the book folder
-// (<application-support>/<book id>_book). Stateless.
+// Keeps the map view of a book in "MapView.json" among the files of the
+// book's copy (BookCopyFiles: the account's own folder for the book, the
+// book folder for a book of no account); its picture lies in the book
+// folder. Stateless.
 class MapViewService {
 public:
     // The book's map view; none when the file does not exist. An unreadable
@@ -19,9 +21,8 @@ public:
     // is not a UUID names no folder and is an error too.
     static std::optional<MapViewConfig> load(const Book &book, QString *error = nullptr);
     // Creates the book folder when missing and writes the compact JSON text
-    // of the map view, replacing any earlier file; for a book of an account
-    // whose copy is parked meanwhile, into its parked files (BookCopyFiles). False (with the reason)
-    // when it cannot be written.
+    // of the map view, replacing any earlier file, where load reads it.
+    // False (with the reason) when it cannot be written.
     static bool saveSync(const Book &book, const MapViewConfig &mapView, QString *error = nullptr);
     // As saveSync, completing when the file is written.
     static QCoro::Task<bool> save(const Book &book, const MapViewConfig &mapView);
@@ -32,4 +33,6 @@ public:
 
     // The book folder, or the empty text when the id is not a UUID.
     static QString bookFolder(const Book &book);
+    // Where the book's copy keeps "MapView.json"; empty as above.
+    static QString copyFolder(const Book &book);
 };

@@ -12,6 +12,7 @@
 #include "books/attachments.h"
 #include "books/book.h"
 #include "books/book_duplicator.h"
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "books/file.h"
 #include "books/sections.h"
@@ -201,8 +202,8 @@ QCoro::Task<UploadResult> BookService::sendWhole(BookPtr book, BookPtr server)
     const UploadResult result = co_await sendAsItIs(merged);
     const QString id = merged->id.value_or(QString());
     if (server) {
-        if (const auto cover = BookFolderTree::coverPath(id))
-            QFile::remove(*cover);
+        if (const QString cover = merged->cover(); !cover.isEmpty())
+            QFile::remove(cover);
         TransferQueue::_getInstance()->downloadCover(merged, SynchronizationService::getCoverDownloadFilePath(*merged));
     }
     co_return result;
@@ -329,6 +330,8 @@ QCoro::Task<> BookService::remove(BookPtr book)
     const bool shared = (co_await store.booksHeldByOthers({id}, CurrentUser::id())).contains(id);
     if (PathSafety::isUuid(id) && !shared)
         BookFolderTree::removeBookFolder(id);
+    if (book->userId)
+        BookCopyFiles::remove(id, *book->userId);
     const QString user = CurrentUser::id();
     const qint64 revision = co_await store.getBaseRevisionById(id);
     co_await store.deleteBook(book);
@@ -374,6 +377,7 @@ QCoro::Task<> BookService::removeAccountBooks(QString userId)
     QVariantList args = list.params;
     args << userId;
     batch.execute(QStringLiteral("DELETE FROM Item WHERE uuid IN (%1) AND userId IS ?").arg(list.sql), args);
+    batch.execute(QStringLiteral("DELETE FROM ServerPictures WHERE bookId IN (%1) AND userId IS ?").arg(list.sql), args);
     SQLIteService::dropParkedCopies(batch, parked, userId);
     co_await batch.commit();
     // Only once no row names them, and only those no other account holds.
@@ -382,6 +386,8 @@ QCoro::Task<> BookService::removeAccountBooks(QString userId)
     for (const QString &id : std::as_const(ids))
         if (!heldByOthers.contains(id))
             BookFolderTree::removeBookFolder(id);
+    for (const QString &id : all)
+        BookCopyFiles::remove(id, userId);
 }
 
 QString BookService::copyTitle(const QString &title)

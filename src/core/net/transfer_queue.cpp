@@ -1,5 +1,6 @@
 #include "net/transfer_queue.h"
 
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "books/store/sqlite_service.h"
 #include "account/current_user.h"
@@ -190,7 +191,8 @@ QCoro::Task<> TransferQueue::runCoverDownload()
             const std::optional<QString> account = cover->account;
             url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(address, account);
         }
-        const auto folder = BookFolderTree::bookFolder(bookId);
+        // Into the files of the copy it was asked for (its account's own).
+        const auto folder = BookCopyFiles::folderOf(bookId, cover->book ? cover->book->userId : cover->account);
         if (url && folder && stillFor(cover->account)) {
             const bool saved = co_await HttpService::download(*url, *folder, coverFileName);
             if (saved && self)

@@ -213,18 +213,11 @@ QCoro::Task<SynchronizationService::Presence> SynchronizationService::lookForFil
 QCoro::Task<BookPtr> SynchronizationService::_mergeLocalOnlyBook(BookPtr book)
 {
     const QString bookId = book->id.value_or(QString());
-    const bool coverExists = fileExists(BookFolderTree::coverPath(bookId));
-    if (book->isCanSync) {
-        // Only a book the server has never accepted sends its cover from
-        // here: a book merged without its server copy (a save of a book
-        // the server has) sends its cover when the cover changed, which only
-        // the saving side knows.
-        const bool neverAccepted = co_await SQLIteService::getInstance().getBaseRevisionById(bookId) == 0;
-        if (coverExists && book->coverUpdateTime && neverAccepted)
-            queueCoverUpload(*book);
-        if (book->mapView)
-            uploadMapViewPicture(*book);
-    }
+    const bool coverExists = fileExists(BookCopyFiles::coverPath(bookId, book->userId));
+    // The cover and map-view picture go up while the server does not hold
+    // them, at every run until it does; never again once it does.
+    if (book->isCanSync)
+        co_await sendPicturesNotOnServer(book, coverExists);
     if (!coverExists && book->coverUpdateTime)
         queueCoverDownload(*book);
 
@@ -327,25 +320,46 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
 
     const QString bookId = merged->id.value_or(QString());
     const QString account = merged->userId.value_or(CurrentUser::id());
-    // A book new to this account: another account's copy is parked (with
-    // its cover and map view) before this one's files are written.
+    // A book new to this account: another account's copy is parked (its
+    // files stay at its own address).
     if (!hasLocal)
         SQLIteService::parkOtherCopies(batch, bookId, account);
+
+    co_await mergeCoverAndMapView(local, server, *merged, localWins, hasLocal, batch);
+    writeMergedBookRow(*merged, *local, hasLocal, batch);
+    merged->sections = mergeSections(*merged, *local, *server, mayEdit, serverOrderWins, batch, outcome);
+    if (!serverOrderWins)
+        outcome.keptLocal = true;
     if (localWins) {
-        const bool coverExists = fileExists(BookFolderTree::coverPath(bookId));
-        if (local->isCanSync) {
-            if (coverExists && local->coverUpdateTime && local->coverUpdateTime != server->coverUpdateTime)
-                queueCoverUpload(*local);
-            if (local->mapView
-                && (!server->mapView || local->mapView->toJson().dump() != server->mapView->toJson().dump()))
-                uploadMapViewPicture(*local);
-        }
+        outcome.keptLocal = false; // the local record goes up as it is
+    } else if (outcome.keptLocal) {
+        // The server's record won, yet the merged book holds local content
+        // the server lacks: it carries the local order time and a change
+        // time past the server's, so it is sent until the server has it.
+        if (!serverOrderWins)
+            merged->reorderUpdateTime = local->reorderUpdateTime;
+        merged->updateTime = timeAfter(server->updateTime);
+        batch.execute(QStringLiteral("UPDATE Book SET updateTime = ?, reorderUpdateTime = ? WHERE id = ?"),
+                      {merged->updateTime.value_or(QString()), merged->reorderUpdateTime.value_or(QString()), bookId});
+    }
+    co_return merged;
+}
+
+QCoro::Task<> SynchronizationService::mergeCoverAndMapView(BookPtr local, BookPtr server, Book &merged,
+                                                          bool localWins, bool hasLocal, DbBatch &batch)
+{
+    const QString bookId = merged.id.value_or(QString());
+    const QString account = merged.userId.value_or(CurrentUser::id());
+    if (localWins) {
+        const bool coverExists = fileExists(BookCopyFiles::coverPath(bookId, account));
+        if (local->isCanSync)
+            co_await sendPicturesNotOnServer(local, coverExists);
         if (!coverExists)
             queueCoverDownload(*local);
     } else {
-        // The files of this account's copy, wherever they are now: should
-        // another account have signed in meanwhile, this copy and its files
-        // are parked, and the live copy's files are not this run's.
+        // The files of this account's copy, at their own address: another
+        // account's copy of the book keeps its own.
+        takeServerPictures(batch, *server, hasLocal ? local.get() : nullptr);
         const auto files = BookCopyFiles::folderOf(bookId, account);
         if (server->coverUpdateTime && server->coverUpdateTime != local->coverUpdateTime) {
             if (files)
@@ -360,27 +374,35 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
             if (server->mapView->defaultImage == 0)
                 downloadMapViewPicture(*server);
         }
-        merged->newBook = server->newBook | local->newBook | 1;
+        merged.newBook = server->newBook | local->newBook | 1;
     }
+}
 
-    // The Book row. The shift is of the books of the account the book is
-    // written for (the run's), whoever is signed in by now.
+void SynchronizationService::writeMergedBookRow(Book &merged, const Book &local, bool hasLocal, DbBatch &batch)
+{
+    // The shift is of the books of the account the book is written for
+    // (the run's), whoever is signed in by now.
     if (!hasLocal) {
         batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + 1 WHERE userId IS ?"),
-                      {merged->userId.value_or(CurrentUser::id())});
-        merged->manualOrder = 0;
-        batch.insertRecord(QStringLiteral("Book"), *merged, ConflictAlgorithm::Replace);
+                      {merged.userId.value_or(CurrentUser::id())});
+        merged.manualOrder = 0;
+        batch.insertRecord(QStringLiteral("Book"), merged, ConflictAlgorithm::Replace);
     } else {
-        merged->manualOrder = local->manualOrder;
-        batch.update(QStringLiteral("Book"), merged->toDBJson(), QStringLiteral("id = ?"),
-                     {local->id.value_or(QString())});
+        merged.manualOrder = local.manualOrder;
+        batch.update(QStringLiteral("Book"), merged.toDBJson(), QStringLiteral("id = ?"), {local.id.value_or(QString())});
     }
+}
 
+std::vector<SectionsPtr> SynchronizationService::mergeSections(Book &merged, Book &local, Book &server, bool mayEdit,
+                                                              bool serverOrderWins, DbBatch &batch,
+                                                              MergeReport &outcome)
+{
+    const QString bookId = merged.id.value_or(QString());
     // Sections: the server's live sections by id, in the server's order.
     std::vector<SectionsPtr> serverOrder;
     std::map<QString, SectionsPtr> index;
     int position = 0;
-    for (const auto &s : *server->sections) {
+    for (const auto &s : *server.sections) {
         if (s->status < 0)
             continue;
         s->manualOrder = position++;
@@ -389,7 +411,7 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
     }
 
     std::vector<SectionsPtr> sections;
-    for (const auto &ls : *local->sections) {
+    for (const auto &ls : *local.sections) {
         const QString sid = ls->id.value_or(QString());
         auto found = index.find(sid);
         SectionsPtr ss = found == index.end() ? nullptr : found->second;
@@ -411,7 +433,7 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
                     BookFolderTree::removeFileFolder(bookId, sid, iid);
                     deleteItemRows(batch, iid);
                 }
-                writeSectionAsNew(*merged, *ss, batch);
+                writeSectionAsNew(merged, *ss, batch);
                 sections.push_back(ss);
             }
             continue;
@@ -436,27 +458,27 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
                 chosen = ls;
                 outcome.keptLocal = true;
             }
-            if (mergeSectionItems(*merged, *ls, *ss, *chosen, local->isCanSync, batch))
+            if (mergeSectionItems(merged, *ls, *ss, *chosen, local.isCanSync, batch))
                 outcome.keptLocal = true;
             sections.push_back(chosen);
         } else if (ls->status == -1) {
             // Not restored; its stored files go once the server accepts the
             // book without it.
             index.erase(sid);
-            if (local->isCanSync)
+            if (local.isCanSync)
                 BookFolderTree::removeSectionFolder(bookId, sid);
         } else if (ls->status == 1) {
             index.erase(sid);
             sections.push_back(ls);
             for (const auto &item : ls->attachments)
                 if (item->file && !item->file->isUploaded.value_or(false))
-                    uploadFile(item, accountOf(*merged));
+                    uploadFile(item, accountOf(merged));
         }
     }
     for (const auto &ss : serverOrder) {
         if (!index.count(ss->id.value_or(QString())))
             continue;
-        writeSectionAsNew(*merged, *ss, batch);
+        writeSectionAsNew(merged, *ss, batch);
         sections.push_back(ss);
     }
 
@@ -464,23 +486,7 @@ QCoro::Task<BookPtr> SynchronizationService::_mergeBook(BookPtr local, BookPtr s
     for (size_t i = 0; i < sections.size(); ++i)
         batch.execute(QStringLiteral("UPDATE Section SET manualOrder = ? WHERE id = ?"),
                       {qint64(i), sections[i]->id.value_or(QString())});
-    merged->sections = std::move(sections);
-
-    if (!serverOrderWins)
-        outcome.keptLocal = true;
-    if (localWins) {
-        outcome.keptLocal = false; // the local record goes up as it is
-    } else if (outcome.keptLocal) {
-        // The server's record won, yet the merged book holds local content
-        // the server lacks: it carries the local order time and a change
-        // time past the server's, so it is sent until the server has it.
-        if (!serverOrderWins)
-            merged->reorderUpdateTime = local->reorderUpdateTime;
-        merged->updateTime = timeAfter(server->updateTime);
-        batch.execute(QStringLiteral("UPDATE Book SET updateTime = ?, reorderUpdateTime = ? WHERE id = ?"),
-                      {merged->updateTime.value_or(QString()), merged->reorderUpdateTime.value_or(QString()), bookId});
-    }
-    co_return merged;
+    return sections;
 }
 
 bool SynchronizationService::mergeSectionItems(const Book &merged, const Sections &local, Sections &server,

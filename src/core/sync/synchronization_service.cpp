@@ -1,5 +1,6 @@
 #include "sync/synchronization_service.h"
 
+#include "books/book_copy_files.h"
 #include "books/book_folder_tree.h"
 #include "account/current_user.h"
 #include "base/core_ports.h"
@@ -215,7 +216,7 @@ QCoro::Task<std::vector<BookPtr>> SynchronizationService::localBooksFor(QString 
             BookPtr book = Book::fromDBJson(row);
             const QString id = book->id.value_or(QString());
             const auto entry = serverMap.find(id);
-            const auto mapView = BookFolderTree::mapViewFilePath(id);
+            const auto mapView = BookCopyFiles::mapViewFilePath(id, book->userId);
             const bool rowOnly = !row.value(QStringLiteral("needsTree")).toBool() && entry != serverMap.end()
                 && !entry->second.item.metadata && !isNewer(book->updateTime, entry->second.item.updateTime)
                 && !(mapView && QFileInfo::exists(*mapView));
@@ -447,12 +448,8 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
                 const bool mayEdit = !entry->item.permission || (*entry->item.permission & 2);
                 if (newer || (pending && mayEdit))
                     requests.push_back(requestFor(*merged, base, merged->updateTime));
-                // The merge sends no cover for a book the server already has;
-                // one edited here since (a save whose cover upload failed)
-                // goes with the book. The queue sends each cover once.
-                if (const auto cover = BookFolderTree::coverPath(id);
-                    newer && mayEdit && merged->coverUpdateTime && cover && QFileInfo(*cover).isFile())
-                    queueCoverUpload(*merged);
+                // The merge sent the cover and map-view picture the server
+                // does not hold yet.
                 continue;
             }
             if (!(entry->item.permission.value_or(serverBook->permission) & 2))
@@ -718,6 +715,7 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
     // The copy another account of this computer holds waits parked.
     SQLIteService::parkOtherCopies(batch, bookId, book->userId.value_or(CurrentUser::id()));
     batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
+    takeServerPictures(batch, *book, nullptr);
     int sectionPosition = 0;
     if (book->sections) {
         std::vector<SectionsPtr> kept;
@@ -793,12 +791,17 @@ QCoro::Task<> SynchronizationService::deleteBooks(QStringList ids, std::optional
     SQLIteService::dropParkedCopies(batch, ids, owner);
     batch.deleteRows(QStringLiteral("Item"), QStringLiteral("uuid IN (%1) AND userId IS ?").arg(list.sql), args);
     batch.deleteRows(QStringLiteral("Book"), QStringLiteral("id IN (%1) AND userId IS ?").arg(list.sql), args);
+    batch.deleteRows(QStringLiteral("ServerPictures"), QStringLiteral("bookId IN (%1) AND userId IS ?").arg(list.sql),
+                     args);
     co_await batch.commit();
     // Folders go once the rows are gone: a stop in between leaves at worst
-    // an unused folder, never a book whose files are missing.
-    for (const QString &id : ids)
+    // an unused folder, never a book whose files are missing. The account's
+    // own files of its copies go in any case.
+    for (const QString &id : ids) {
+        BookCopyFiles::remove(id, owner);
         if (!kept.contains(id))
             BookFolderTree::removeBookFolder(id);
+    }
 }
 
 void SynchronizationService::clearPendingStatuses(DbBatch &batch, const QString &bookId)

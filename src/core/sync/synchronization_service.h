@@ -248,12 +248,29 @@ private:
     std::shared_ptr<SynchronizationService> keepWhileRunning() { return shared_from_this(); }
 
     // Transfers queued by the merge.
+    // Sends the copy's cover and map-view picture that the server does not
+    // hold yet (SQLIteService::getServerPictures); nothing it holds.
+    QCoro::Task<> sendPicturesNotOnServer(BookPtr book, bool coverExists);
+    // The server's copy of a book taken here: what it names is what the
+    // server holds of the copy's pictures, unless this copy names the same
+    // (its own picture, perhaps still owed).
+    static void takeServerPictures(DbBatch &batch, const Book &server, const Book *local);
     void queueCoverUpload(const Book &book);
+    // Map-view pictures being sent, by account, book and name.
+    QSet<QString> _picturesOnTheirWay;
     void queueCoverDownload(const Book &book);
     void uploadMapViewPicture(const Book &book);
     void downloadMapViewPicture(const Book &book);
     void saveMapView(const Book &book);
 
+    // The steps of a merge with a server copy, in their order: the cover and
+    // map view, the Book row, the sections (each with its items, then
+    // sorted, their positions written).
+    QCoro::Task<> mergeCoverAndMapView(BookPtr local, BookPtr server, Book &merged, bool localWins, bool hasLocal,
+                                       DbBatch &batch);
+    static void writeMergedBookRow(Book &merged, const Book &local, bool hasLocal, DbBatch &batch);
+    std::vector<SectionsPtr> mergeSections(Book &merged, Book &local, Book &server, bool mayEdit,
+                                           bool serverOrderWins, DbBatch &batch, MergeReport &outcome);
     // Returns whether local items or their order were kept over the server's.
     bool mergeSectionItems(const Book &merged, const Sections &local, Sections &server, Sections &chosen,
                            bool localCanSync, DbBatch &batch);

@@ -84,8 +84,49 @@ void SynchronizationService::queueCoverUpload(const Book &book)
         Json entry{{"userId", account->toStdString()}, {"bookId", book.id->toStdString()}};
         leftUnsent = [entry] { fireAndForget(keepOwed(kCoverUploadsKey, entry, true)); };
     }
-    fireAndForget(TransferQueue::_getInstance()->uploadCover(std::make_shared<Book>(book), getCoverUploadFilePath(book),
-                                                             account, std::move(leftUnsent)));
+    const auto sent = [](BookPtr book, std::optional<QString> account,
+                         std::function<void()> leftUnsent) -> QCoro::Task<> {
+        const bool ok = co_await TransferQueue::_getInstance()->uploadCover(book, getCoverUploadFilePath(*book), account,
+                                                                            std::move(leftUnsent));
+        // Only bytes the storage confirmed count as held: a cut or refused
+        // upload leaves the cover owed, and the next run sends it.
+        if (ok && account && book->id)
+            co_await SQLIteService::getInstance().setServerCover(*book->id, *account, book->coverUpdateTime);
+    };
+    fireAndForget(sent(std::make_shared<Book>(book), account, std::move(leftUnsent)));
+}
+
+QCoro::Task<> SynchronizationService::sendPicturesNotOnServer(BookPtr book, bool coverExists)
+{
+    const std::optional<QString> account = accountOf(*book);
+    const QString bookId = book->id.value_or(QString());
+    const bool cover = coverExists && book->coverUpdateTime;
+    QString picture = book->mapView ? book->mapView->mapViewFileName : QString();
+    if (const auto path = BookFolderTree::mapViewPicturePath(bookId, picture); !path || !QFileInfo(*path).isFile())
+        picture.clear();
+    if (!account || (!cover && picture.isEmpty()))
+        co_return;
+    const SQLIteService::ServerPictures held = co_await SQLIteService::getInstance().getServerPictures(bookId, *account);
+    if (cover && held.cover != book->coverUpdateTime)
+        queueCoverUpload(*book);
+    if (!picture.isEmpty() && held.mapViewPicture != picture)
+        uploadMapViewPicture(*book);
+}
+
+void SynchronizationService::takeServerPictures(DbBatch &batch, const Book &server, const Book *local)
+{
+    const std::optional<QString> account = accountOf(server);
+    if (!account || !server.id)
+        return;
+    const auto pictureOf = [](const Book *book) -> std::optional<QString> {
+        if (!book || !book->mapView || book->mapView->mapViewFileName.isEmpty())
+            return std::nullopt;
+        return book->mapView->mapViewFileName;
+    };
+    if (!local || server.coverUpdateTime != local->coverUpdateTime)
+        SQLIteService::setServerCover(batch, *server.id, *account, server.coverUpdateTime);
+    if (!local || pictureOf(&server) != pictureOf(local))
+        SQLIteService::setServerMapViewPicture(batch, *server.id, *account, pictureOf(&server));
 }
 
 QCoro::Task<> SynchronizationService::retryCoverUploads(QString userId)
@@ -96,11 +137,10 @@ QCoro::Task<> SynchronizationService::retryCoverUploads(QString userId)
         co_await keepOwed(kCoverUploadsKey, entry, false);
         const QString bookId = QString::fromStdString(entry.value("bookId", std::string()));
         const BookPtr book = co_await SQLIteService::getInstance().getBookBean(bookId);
-        const auto cover = BookFolderTree::coverPath(bookId);
         // Sent as the account's copy is now; a cover removed or a book gone
         // since owes nothing.
-        if (book && book->userId == userId && book->isCanSync && book->coverUpdateTime && cover
-            && QFileInfo(*cover).isFile() && CurrentUser::signedInId() == userId)
+        if (book && book->userId == userId && book->isCanSync && book->coverUpdateTime && book->hasCover()
+            && CurrentUser::signedInId() == userId)
             queueCoverUpload(*book);
     }
 }
@@ -138,8 +178,30 @@ void SynchronizationService::uploadMapViewPicture(const Book &book)
     if (!target)
         return;
     target->first.mimeType = FileUtil::getMineType(book.mapView->mapViewFileName);
-    fireAndForget(ApiService::_getInstance().uploadMapViewFile(book.mapView->mapViewFileName, target->first,
-                                                               target->second, accountOf(book)));
+    const std::optional<QString> account = accountOf(book);
+    const QString bookId = book.id.value_or(QString());
+    const QString name = book.mapView->mapViewFileName;
+    // Sent once at a time: a run that starts while the last one's upload of
+    // the same picture is under way leaves it to that one.
+    const QString key = account.value_or(QString()) + QLatin1Char('\n') + bookId + QLatin1Char('\n') + name;
+    if (_picturesOnTheirWay.contains(key))
+        return;
+    _picturesOnTheirWay.insert(key);
+    const auto sent = [](std::shared_ptr<SynchronizationService> self, QString key, QString bookId, QString name,
+                         FileUploadRequest request, QString folder, std::optional<QString> account) -> QCoro::Task<> {
+        bool ok = false;
+        try {
+            ok = co_await ApiService::_getInstance().uploadMapViewFile(name, request, folder, account);
+        } catch (...) {
+            self->_picturesOnTheirWay.remove(key);
+            throw;
+        }
+        self->_picturesOnTheirWay.remove(key);
+        // Only bytes the storage confirmed count as held.
+        if (ok && account)
+            co_await SQLIteService::getInstance().setServerMapViewPicture(bookId, *account, name);
+    };
+    fireAndForget(sent(keepWhileRunning(), key, bookId, name, target->first, target->second, account));
 }
 
 void SynchronizationService::downloadMapViewPicture(const Book &book)

@@ -382,6 +382,7 @@ void SynchronizationService::_handleRevertBook(const BookPtr &book, DbBatch &bat
     const QString bookId = book->id.value_or(QString());
     SQLIteService::parkOtherCopies(batch, bookId, book->userId.value_or(CurrentUser::id()));
     batch.insertRecord(QStringLiteral("Book"), *book, ConflictAlgorithm::Replace);
+    takeServerPictures(batch, *book, nullptr);
     if (book->sections) {
         int sectionPosition = 0;
         for (const auto &section : *book->sections) {

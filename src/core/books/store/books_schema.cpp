@@ -143,6 +143,12 @@ const QStringList &createParkedTables()
     return statements;
 }
 
+QString createServerPictures()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS ServerPictures (bookId TEXT NOT NULL, userId TEXT NOT NULL, "
+                          "cover TEXT, mapViewPicture TEXT, PRIMARY KEY (bookId, userId))");
+}
+
 QString attachmentCleanupTrigger()
 {
     return QStringLiteral("CREATE TRIGGER IF NOT EXISTS attachment_delete_item AFTER DELETE ON Attachment "

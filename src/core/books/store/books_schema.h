@@ -11,7 +11,7 @@
 // a new file, the steps that upgrade an older one.
 namespace BooksSchema {
 
-inline constexpr int version = 8;
+inline constexpr int version = 9;
 
 // The ten CREATE TABLE statements in creation order.
 const QStringList &createTables();
@@ -28,6 +28,12 @@ const QStringList &addedInVersion5();
 // tables where the copies of a book held by other accounts are parked.
 const QStringList &rekeyItemTable();
 const QStringList &createParkedTables();
+
+// Version 9: what the server holds of each copy's pictures, by book and
+// account: the cover time and the map-view picture name whose bytes the
+// server is known to have. A copy whose cover or picture differs from its
+// row owes the server that picture, and sends it at every run until then.
+QString createServerPictures();
 
 // The book tables whose rows make up one account's copy of a book, in the
 // order their rows are restored (a row's foreign keys first), each with the

@@ -87,6 +87,7 @@ QCoro::Task<> SQLIteService::_open(QString path)
                     db->execute(sql);
                 for (const QString &sql : BooksSchema::createParkedTables())
                     db->execute(sql);
+                db->execute(BooksSchema::createServerPictures());
             } else {
                 co_await _upgrade(*db, oldVersion);
             }

@@ -246,6 +246,24 @@ public:
     // Fails when there is no row.
     QCoro::Task<ResponseBookDBBean> getItemById(QString uuid);
     QCoro::Task<qint64> getBaseRevisionById(QString uuid);
+
+    // ---- What the server holds of each copy's pictures ----
+    // The cover time and map-view picture name whose bytes the server has
+    // for the copy of `userId` (none: not known to have any). A copy whose
+    // own cover or picture differs owes it to the server.
+    struct ServerPictures {
+        std::optional<QString> cover;
+        std::optional<QString> mapViewPicture;
+    };
+    QCoro::Task<ServerPictures> getServerPictures(QString bookId, QString userId);
+    // The server holds this cover / picture of the copy now.
+    QCoro::Task<> setServerCover(QString bookId, QString userId, std::optional<QString> coverUpdateTime);
+    QCoro::Task<> setServerMapViewPicture(QString bookId, QString userId, std::optional<QString> name);
+    // The same, written with a batch (a copy taken from the server).
+    static void setServerCover(DbBatch &batch, const QString &bookId, const QString &userId,
+                               const std::optional<QString> &coverUpdateTime);
+    static void setServerMapViewPicture(DbBatch &batch, const QString &bookId, const QString &userId,
+                                        const std::optional<QString> &name);
     QCoro::Task<> updateItem(ResponseBookDBBean item);
     QCoro::Task<> setItemDelete(QString uuid);
     QCoro::Task<> deleteItem(ResponseBookDBBean item);
@@ -269,15 +287,18 @@ public:
     // book wait parked, whole, and become live again when their account
     // uses the store (every operation takes the signed-in account's parked
     // copies back first). A writer about to store `userId`'s copy of a book
-    // parks the other accounts' copies first, in its own batch. A copy's
-    // cover and map view files go with it (BookCopyFiles): the other
-    // holder's are parked at once.
+    // parks the other accounts' copies first, in its own batch. Only rows
+    // move: a copy's cover and map view have an address of their own that
+    // never changes (BookCopyFiles), so a batch that fails or a process that
+    // stops halfway leaves every copy with its files.
     static void parkOtherCopies(DbBatch &batch, const QString &bookId, const QString &userId);
     static void parkOtherCopiesNow(SqliteDatabase &db, const QString &bookId, const QString &userId);
     // The ids of the list that another account than `userId` holds, live or
     // parked (their folders are shared and must stay).
     QCoro::Task<QSet<QString>> booksHeldByOthers(QStringList ids, QString userId);
-    // Forgets the parked copies of these books held for `userId`.
+    // Forgets the parked copies of these books held for `userId` (their
+    // files stay: the caller removes them, with BookCopyFiles::remove, once
+    // no row of the account names the book).
     static void dropParkedCopies(DbBatch &batch, const QStringList &ids, const QString &userId);
     // The books parked for an account (one that is not signed in).
     QCoro::Task<QStringList> parkedBookIds(QString userId);
@@ -291,6 +312,10 @@ private:
     // What every connection to books.db is given when it opens.
     static void _configure(SqliteDatabase &db);
     QCoro::Task<> _upgrade(SqliteDatabase &db, int oldVersion);
+    // Gives every copy its cover and map view at its own address, from where
+    // an older version kept them, and records what the server holds of the
+    // copies it has accepted.
+    static void _adoptOlderCopyFiles(SqliteDatabase &db);
     // The open database, once no take-back is under way; for the operations
     // that hold no book copy (settings, accounts, the operation log).
     QCoro::Task<SqliteDatabase *> _openDatabase();

@@ -17,6 +17,57 @@ QString tabTable(const QString &userId)
 }
 } // namespace
 
+// ---- what the server holds of each copy's pictures ----
+
+namespace {
+QString upsertServerPicture(const char *column)
+{
+    return QStringLiteral("INSERT INTO ServerPictures (bookId, userId, %1) VALUES (?, ?, ?) "
+                          "ON CONFLICT (bookId, userId) DO UPDATE SET %1 = excluded.%1")
+        .arg(QLatin1String(column));
+}
+} // namespace
+
+QCoro::Task<SQLIteService::ServerPictures> SQLIteService::getServerPictures(QString bookId, QString userId)
+{
+    SqliteDatabase *db = co_await database();
+    ServerPictures out;
+    const auto row = db->queryFirst(
+        QStringLiteral("SELECT cover, mapViewPicture FROM ServerPictures WHERE bookId = ? AND userId = ?"),
+        {bookId, userId});
+    if (row) {
+        if (!row->isNull(QStringLiteral("cover")))
+            out.cover = row->value(QStringLiteral("cover")).toString();
+        if (!row->isNull(QStringLiteral("mapViewPicture")))
+            out.mapViewPicture = row->value(QStringLiteral("mapViewPicture")).toString();
+    }
+    co_return out;
+}
+
+QCoro::Task<> SQLIteService::setServerCover(QString bookId, QString userId, std::optional<QString> coverUpdateTime)
+{
+    SqliteDatabase *db = co_await database();
+    db->execute(upsertServerPicture("cover"), {bookId, userId, optionalText(coverUpdateTime)});
+}
+
+QCoro::Task<> SQLIteService::setServerMapViewPicture(QString bookId, QString userId, std::optional<QString> name)
+{
+    SqliteDatabase *db = co_await database();
+    db->execute(upsertServerPicture("mapViewPicture"), {bookId, userId, optionalText(name)});
+}
+
+void SQLIteService::setServerCover(DbBatch &batch, const QString &bookId, const QString &userId,
+                                   const std::optional<QString> &coverUpdateTime)
+{
+    batch.execute(upsertServerPicture("cover"), {bookId, userId, optionalText(coverUpdateTime)});
+}
+
+void SQLIteService::setServerMapViewPicture(DbBatch &batch, const QString &bookId, const QString &userId,
+                                            const std::optional<QString> &name)
+{
+    batch.execute(upsertServerPicture("mapViewPicture"), {bookId, userId, optionalText(name)});
+}
+
 // ---- items ----
 
 QCoro::Task<QMap<QString, ResponseBookDBBean>> SQLIteService::getItems(std::optional<QString> userId)

@@ -7,11 +7,12 @@
 // unsent changes, and becomes the live copy again as soon as that account
 // uses the store. So every query keeps reading plain rows, and a
 // synchronisation of one account never writes over the other's copy. The
-// files a copy changes in place (its cover and map view) are parked and
-// taken back with its rows (BookCopyFiles).
+// files a copy changes in place (its cover and map view) lie at an address
+// of the copy's own (BookCopyFiles) and never move: parking and taking back
+// move rows only, each in one transaction.
 //
 // Taking copies back runs off the event loop: the plan is read on a worker,
-// the rows move in one batch on the store's writer, the files on a worker.
+// the rows move in one batch on the store's writer.
 // Meanwhile every operation of the store waits for it; until it succeeds,
 // none that reads or writes books does anything for that account.
 #include "books/store/sqlite_service.h"
@@ -21,20 +22,18 @@
 #include "base/log.h"
 #include "base/loading_manager.h"
 #include "base/workers/worker_task.h"
+#include "base/file_util.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QHash>
+#include <QDir>
+#include <QMap>
 #include <QSet>
-
-#include <atomic>
 
 namespace {
 
 using BooksSchema::BookTable;
-
-// Workers that move the files of taken-back copies.
-constexpr int kFileWorkers = 4;
 
 // Statements that move every copy of `bookId` held by another account than
 // `userId` out of the live tables into the parked ones (a copy parked
@@ -60,16 +59,6 @@ QList<std::pair<QString, QVariantList>> parkingStatements(const QString &bookId,
     return out;
 }
 
-// The files of the copy of `bookId` that another account than `userId`
-// holds live go to that account's parked folder, as its rows are about to.
-void parkFilesOfOtherHolder(SqliteDatabase &db, const QString &bookId, const QString &userId)
-{
-    const auto holder =
-        db.queryValue(QStringLiteral("SELECT userId FROM Book WHERE id = ? AND userId IS NOT ?"), {bookId, userId});
-    if (holder && !holder->isNull() && !BookCopyFiles::park(bookId, holder->toString()))
-        Log::warning(QStringLiteral("The cover and map view of book %1 could not be parked").arg(bookId));
-}
-
 // What taking an account's parked copies back does, read before it is done.
 struct TakeBackPlan {
     // Every book parked for the account.
@@ -78,8 +67,6 @@ struct TakeBackPlan {
     // or its parked copy holds changes not sent yet (never dropped for a
     // live one, which the server still has).
     QStringList restore;
-    // The account holding each of those live now, when one does.
-    QHash<QString, QString> liveHolder;
     // Those of them whose live copy is the account's own.
     QStringList replaced;
     // The live tables' columns.
@@ -112,8 +99,7 @@ TakeBackPlan readPlan(SqliteDatabase &db, const QString &userId)
             " OR EXISTS (SELECT 1 FROM ParkedFile f WHERE f.parkedFor = p.parkedFor AND f.bookId = p.id "
             "        AND f.isUploaded IS NOT 1) "
             " OR EXISTS (SELECT 1 FROM Item i WHERE i.uuid = p.id AND i.userId = p.parkedFor "
-            "        AND p.updateTime > i.updateTime)) AS unsent, "
-            "(SELECT b.userId FROM Book b WHERE b.id = p.id) AS holder "
+            "        AND p.updateTime > i.updateTime)) AS unsent "
             "FROM ParkedBook p WHERE p.parkedFor = ? ORDER BY p.id"),
         {userId});
     for (const DbRow &row : rows) {
@@ -127,8 +113,6 @@ TakeBackPlan readPlan(SqliteDatabase &db, const QString &userId)
         plan.restore << id;
         if (row.value(QStringLiteral("ownLive")).toBool())
             plan.replaced << id;
-        if (!row.isNull(QStringLiteral("holder")))
-            plan.liveHolder.insert(id, row.value(QStringLiteral("holder")).toString());
     }
     for (const BookTable &t : BooksSchema::bookTables())
         plan.columns.insert(t.table, liveColumns(db, t.table));
@@ -202,17 +186,12 @@ QString takeBackFailureText()
 
 void SQLIteService::parkOtherCopies(DbBatch &batch, const QString &bookId, const QString &userId)
 {
-    // The files go now, the rows with the batch: the writer may store its
-    // own copy's files meanwhile.
-    if (SQLIteService *store = live(); store && store->_state && store->_state->db)
-        parkFilesOfOtherHolder(*store->_state->db, bookId, userId);
     for (const auto &[sql, args] : parkingStatements(bookId, userId))
         batch.execute(sql, args);
 }
 
 void SQLIteService::parkOtherCopiesNow(SqliteDatabase &db, const QString &bookId, const QString &userId)
 {
-    parkFilesOfOtherHolder(db, bookId, userId);
     for (const auto &[sql, args] : parkingStatements(bookId, userId))
         db.execute(sql, args);
 }
@@ -271,44 +250,6 @@ QCoro::Task<> SQLIteService::_takeBackParkedBooks(QString userId)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) {
-        // The rows are where they belong; the files follow them. A file that
-        // cannot be moved is only logged: the rows cannot wait for it.
-        // A few books at a time on several workers: each book's files are
-        // its own, and the moves mostly wait for the file system.
-        const auto shared = std::make_shared<const TakeBackPlan>(std::move(*plan));
-        const auto restoring = std::make_shared<const QSet<QString>>(shared->restore.cbegin(), shared->restore.cend());
-        const auto next = std::make_shared<std::atomic<qsizetype>>(0);
-        auto moveFiles = [shared, restoring, next, userId] {
-            const TakeBackPlan &plan = *shared;
-            bool ok = true;
-            for (qsizetype i = (*next)++; i < plan.parked.size(); i = (*next)++) {
-                const QString &id = plan.parked.at(i);
-                if (restoring->contains(id)) {
-                    const auto holder = plan.liveHolder.constFind(id);
-                    ok = BookCopyFiles::takeBack(id, userId,
-                                                 holder == plan.liveHolder.cend() ? std::nullopt
-                                                                                  : std::optional<QString>(*holder))
-                        && ok;
-                } else {
-                    ok = BookCopyFiles::drop(id, userId) && ok;
-                }
-            }
-            return ok;
-        };
-        try {
-            std::vector<QCoro::Task<bool>> movers;
-            for (int i = 0; i < kFileWorkers; ++i)
-                movers.push_back(onWorker<bool>(moveFiles));
-            bool moved = true;
-            for (QCoro::Task<bool> &mover : movers)
-                moved = co_await mover && moved;
-            if (!moved)
-                Log::warning(QStringLiteral("Some covers or map views of an account's books could not be moved"));
-        } catch (const std::exception &e) {
-            Log::warning(QStringLiteral("Covers and map views not moved: ") + QString::fromUtf8(e.what()));
-        }
-    }
     requireOpen(this);
     ++state->takeBacks;
     state->takingBack = false;
@@ -362,8 +303,6 @@ void SQLIteService::dropParkedCopies(DbBatch &batch, const QStringList &ids, con
     for (const BookTable &t : BooksSchema::bookTables())
         batch.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3) AND parkedFor IS ?").arg(t.parked, t.bookColumn, list.sql),
                       args);
-    for (const QString &id : ids)
-        BookCopyFiles::drop(id, userId);
 }
 
 QCoro::Task<QStringList> SQLIteService::parkedBookIds(QString userId)
@@ -374,4 +313,43 @@ QCoro::Task<QStringList> SQLIteService::parkedBookIds(QString userId)
          db->query(QStringLiteral("SELECT DISTINCT id FROM ParkedBook WHERE parkedFor IS ? ORDER BY id"), {userId}))
         ids << row.value(QStringLiteral("id")).toString();
     co_return ids;
+}
+
+void SQLIteService::_adoptOlderCopyFiles(SqliteDatabase &db)
+{
+    // Every copy, live or parked, with its account and whether the server
+    // has accepted it: an older version never sent a cover or map-view
+    // picture again once the server had the book, and is taken at its word.
+    const QList<DbRow> rows = db.query(QStringLiteral(
+        "SELECT c.id AS id, c.holder AS holder, c.coverUpdateTime AS cover, "
+        "(SELECT i.baseRevision FROM Item i WHERE i.uuid = c.id AND i.userId = c.holder) AS revision "
+        "FROM (SELECT id, userId AS holder, coverUpdateTime FROM Book WHERE userId IS NOT NULL "
+        "      UNION SELECT id, parkedFor, coverUpdateTime FROM ParkedBook WHERE parkedFor IS NOT NULL) c "
+        "ORDER BY c.id"));
+    QMap<QString, QStringList> holders;
+    for (const DbRow &row : rows) {
+        QStringList &list = holders[row.value(QStringLiteral("id")).toString()];
+        const QString holder = row.value(QStringLiteral("holder")).toString();
+        if (!list.contains(holder))
+            list << holder;
+    }
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it)
+        if (!BookCopyFiles::adoptOlderPlaces(it.key(), *it))
+            Log::warning(QStringLiteral("The cover and map view of book %1 stay where an older version kept them")
+                             .arg(it.key()));
+    for (const DbRow &row : rows) {
+        if (row.value(QStringLiteral("revision")).toLongLong() <= 0)
+            continue;
+        const QString id = row.value(QStringLiteral("id")).toString();
+        const QString holder = row.value(QStringLiteral("holder")).toString();
+        const auto folder = BookCopyFiles::folderOf(id, holder);
+        const QString picture = folder ? BookCopyFiles::mapViewPictureIn(*folder) : QString();
+        db.execute(QStringLiteral("INSERT OR REPLACE INTO ServerPictures (bookId, userId, cover, mapViewPicture) "
+                                  "VALUES (?, ?, ?, ?)"),
+                   {id, holder, row.value(QStringLiteral("cover")),
+                    picture.isEmpty() ? QVariant() : QVariant(picture)});
+    }
+    // Older parked folders left empty (their copies adopted) go.
+    for (const QString &account : QDir(FileUtil::appSupportPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(FileUtil::appSupportPath + QLatin1Char('/') + account).rmdir(QStringLiteral("parkedBooks"));
 }

@@ -40,4 +40,8 @@ QCoro::Task<> SQLIteService::_upgrade(SqliteDatabase &db, int oldVersion)
         accounts.execute(QStringLiteral("UPDATE User SET lastFetch = NULL"));
         accounts.commitNow();
     }
+    if (oldVersion < 9) {
+        db.execute(BooksSchema::createServerPictures());
+        _adoptOlderCopyFiles(db);
+    }
 }
