@@ -7,6 +7,7 @@
 #include "net/workgroup_listing_reader.h"
 #include "base/log_masking.h"
 #include "net/transfer_support.h"
+#include "account/current_user.h"
 #include "account/record_context.h"
 #include "base/core_ports.h"
 #include "base/records/record_json.h"
@@ -111,9 +112,8 @@ HttpPostOptions console(bool loading = true)
     return options;
 }
 
-// The same options, sent in the session of `account` only (none: whoever is
-// signed in).
-HttpPostOptions forAccount(HttpPostOptions options, std::optional<QString> account)
+// The same options, sent in the session of `account` only.
+HttpPostOptions forAccount(HttpPostOptions options, QString account)
 {
     options.account = std::move(account);
     return options;
@@ -178,11 +178,12 @@ std::optional<QString> firstUrl(const ResponseBean &bean)
 }
 
 // The one step that asks for a pre-signed URL (no busy overlay), in the
-// session of `account` only (none: whoever is signed in).
-QCoro::Task<ApiService::ContentUrl> contentUrl(const char *endpoint, QString body,
-                                               std::optional<QString> account = std::nullopt)
+// session of `account` only (none: of whoever is signed in, for content that
+// is no account's copy of a book).
+QCoro::Task<ApiService::ContentUrl> contentUrl(const char *endpoint, QString body, std::optional<QString> account)
 {
-    const HttpPostOptions options = forAccount(quiet(), account);
+    HttpPostOptions options = quiet();
+    options.account = std::move(account);
     const QString base = co_await ApiService::getServerUrl();
     const QString url = base + QLatin1String(endpoint);
     const Json json = co_await HttpService::httpPost(url, body, options);
@@ -1234,6 +1235,7 @@ bool lastParseOffThread = false;
 bool ApiService::lastListingParsedOffThread() { return lastParseOffThread; }
 
 QCoro::Task<std::optional<std::vector<ResponseBookBean>>> ApiService::getAllBooksOptimized(BookRequestBean request,
+                                                                                           QString account,
                                                                                            KnownRevisions known)
 {
     try {
@@ -1245,6 +1247,7 @@ QCoro::Task<std::optional<std::vector<ResponseBookBean>>> ApiService::getAllBook
         auto listing = std::make_shared<ListingReader>();
         HttpPostOptions options;
         options.throwError = true;
+        options.account = account;
         options.bodyReader = [listing](const QByteArray &text) { return listing->read(text); };
         const QString base = co_await getServerUrl();
         const QString url = base + QStringLiteral("/api/downloadRepositoryItem");
@@ -1321,36 +1324,35 @@ QCoro::Task<QString> itemsBodyOffThread(std::vector<BookUploadRequest> requests)
 
 } // namespace
 
-QCoro::Task<bool> ApiService::uploadBook(BookUploadRequest request)
+QCoro::Task<bool> ApiService::uploadBook(BookUploadRequest request, QString account)
 {
     std::vector<BookUploadRequest> one{std::move(request)};
     const QString body = co_await itemsBodyOffThread(std::move(one));
-    const ResponseBean reply = co_await post("/api/uploadRepositoryItem", body, quiet());
+    const ResponseBean reply = co_await post("/api/uploadRepositoryItem", body, forAccount(quiet(), account));
     co_return reply.ok();
 }
 
-QCoro::Task<ResponseBean> ApiService::uploadBooks(std::vector<BookUploadRequest> requests,
-                                                  std::optional<QString> account)
+QCoro::Task<ResponseBean> ApiService::uploadBooks(std::vector<BookUploadRequest> requests, QString account)
 {
     const QString body = co_await itemsBodyOffThread(std::move(requests));
     co_return co_await post("/api/uploadRepositoryItem", body, forAccount(console(false), account));
 }
 
-QCoro::Task<ResponseBean> ApiService::uploadBookReturnResponseBean(BookUploadRequest request)
+QCoro::Task<ResponseBean> ApiService::uploadBookReturnResponseBean(BookUploadRequest request, QString account)
 {
     std::vector<BookUploadRequest> one{std::move(request)};
     const QString body = co_await itemsBodyOffThread(std::move(one));
-    co_return co_await post("/api/uploadRepositoryItem", body, quiet());
+    co_return co_await post("/api/uploadRepositoryItem", body, forAccount(quiet(), account));
 }
 
 QCoro::Task<ApiService::ContentUrl> ApiService::getUploadRepositoryContentUrl(FileUploadRequest request,
-                                                                              std::optional<QString> account)
+                                                                              QString account)
 {
     co_return co_await contentUrl("/api/getUploadRepositoryContentUrl", dump(request.toJson()), account);
 }
 
 QCoro::Task<std::optional<QString>> ApiService::getDownloadRepositoryContentUrl(FileDownloadRequest request,
-                                                                              std::optional<QString> account)
+                                                                              QString account)
 {
     const ContentUrl answer =
         co_await contentUrl("/api/getDownloadRepositoryContentUrl", dump(request.toJson()), account);
@@ -1359,7 +1361,7 @@ QCoro::Task<std::optional<QString>> ApiService::getDownloadRepositoryContentUrl(
     co_return answer.url;
 }
 
-QCoro::Task<QString> ApiService::getFileUrl(FileDownloadRequest request, std::optional<QString> account)
+QCoro::Task<QString> ApiService::getFileUrl(FileDownloadRequest request, QString account)
 {
     // Whatever the code: the URL when the reply holds one.
     const ContentUrl answer =
@@ -1367,7 +1369,7 @@ QCoro::Task<QString> ApiService::getFileUrl(FileDownloadRequest request, std::op
     co_return answer.url.value_or(QString());
 }
 
-QCoro::Task<bool> ApiService::deleteFile(FileUploadRequest request, std::optional<QString> account)
+QCoro::Task<bool> ApiService::deleteFile(FileUploadRequest request, QString account)
 {
     const QString body = dump(request.toJson());
     const ResponseBean reply = co_await post("/api/deleteRepositoryContent", body, forAccount(console(false), account));
@@ -1405,8 +1407,7 @@ QCoro::Task<std::optional<QMap<QString, QString>>> ApiService::getFileMapOrNone(
     co_return map;
 }
 
-QCoro::Task<> ApiService::updateBookCoverCache(QString bookId, QString path, QString name,
-                                               std::optional<QString> account)
+QCoro::Task<> ApiService::updateBookCoverCache(QString bookId, QString path, QString name, QString account)
 {
     Json json = Json::object();
     json["bookId"] = toStd(bookId);
@@ -1416,10 +1417,10 @@ QCoro::Task<> ApiService::updateBookCoverCache(QString bookId, QString path, QSt
     co_await post("/api/updateBookCoverImageCache", body, forAccount(quiet(), account));
 }
 
-QCoro::Task<ResponseBean> ApiService::deleteBookCoverCache(QString bookId)
+QCoro::Task<ResponseBean> ApiService::deleteBookCoverCache(QString bookId, QString account)
 {
     const QString body = dump(Json{{"bookId", toStd(bookId)}});
-    co_return co_await post("/api/deleteBookCoverImageCache", body);
+    co_return co_await post("/api/deleteBookCoverImageCache", body, forAccount(HttpPostOptions(), account));
 }
 
 namespace {
@@ -1428,7 +1429,7 @@ namespace {
 // overlay); a refusal or a reply without a URL is logged after
 // `failurePrefix` and gives none.
 QCoro::Task<std::optional<QString>> presignedUrl(const char *endpoint, QString body, const char *failurePrefix,
-                                                 std::optional<QString> account = std::nullopt)
+                                                 std::optional<QString> account)
 {
     const ApiService::ContentUrl answer = co_await contentUrl(endpoint, body, account);
     const std::optional<QString> url = answer.granted ? answer.url : std::nullopt;
@@ -1439,9 +1440,10 @@ QCoro::Task<std::optional<QString>> presignedUrl(const char *endpoint, QString b
 }
 
 // Asks for a pre-signed download URL and fetches it into folder/name; for
-// `account`, both only while it is signed in.
+// `account` (none: the request touches no account's copy), both, and the
+// writing of the file, only while it is signed in.
 QCoro::Task<bool> downloadThrough(FileDownloadRequest request, QString folder, QString name, const char *failurePrefix,
-                                  std::optional<QString> account = std::nullopt)
+                                  std::optional<QString> account)
 {
     if (!PathSafety::isSafeName(name))
         co_return false;
@@ -1451,23 +1453,25 @@ QCoro::Task<bool> downloadThrough(FileDownloadRequest request, QString folder, Q
     const QString body = dump(request.toJson());
     const std::optional<QString> url =
         co_await presignedUrl("/api/getDownloadRepositoryContentUrl", body, failurePrefix, account);
-    if (!url || !HttpService::mayGoOutFor(account))
+    const std::function<bool()> stillSignedIn = [account] { return !account || CurrentUser::isSignedIn(*account); };
+    if (!url || !stillSignedIn())
         co_return false;
     const QString target = *url;
-    co_return co_await HttpService::download(target, folder, name);
+    co_return co_await HttpService::download(target, folder, name, stillSignedIn);
 }
 
 // Asks for a pre-signed upload URL and PUTs folder/name to it; for
-// `account`, both only while it is signed in.
+// `account` (none: the request touches no account's copy), both only while
+// it is signed in.
 QCoro::Task<bool> uploadThrough(FileUploadRequest request, QString folder, QString name, const char *failurePrefix,
-                                std::optional<QString> account = std::nullopt)
+                                std::optional<QString> account)
 {
     if (!PathSafety::isSafeName(name))
         co_return false;
     const QString body = dump(request.toJson());
     const std::optional<QString> url =
         co_await presignedUrl("/api/getUploadRepositoryContentUrl", body, failurePrefix, account);
-    if (!url || !HttpService::mayGoOutFor(account))
+    if (!url || (account && !CurrentUser::isSignedIn(*account)))
         co_return false;
     const QString target = *url;
     const QString file = joinPath(folder, name);
@@ -1477,7 +1481,7 @@ QCoro::Task<bool> uploadThrough(FileUploadRequest request, QString folder, QStri
 } // namespace
 
 QCoro::Task<bool> ApiService::downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder,
-                                                  std::optional<QString> account)
+                                                  QString account)
 {
     co_return co_await downloadThrough(request, folder, fileName,
                                        "Failed to getDownloadRepositoryContentUrl for map view file image. req = ",
@@ -1485,7 +1489,7 @@ QCoro::Task<bool> ApiService::downloadMapViewFile(QString fileName, FileDownload
 }
 
 QCoro::Task<bool> ApiService::uploadMapViewFile(QString fileName, FileUploadRequest request, QString folder,
-                                                std::optional<QString> account)
+                                                QString account)
 {
     co_return co_await uploadThrough(request, folder, fileName,
                                      "Failed to getUploadRepositoryContentUrl for map view file image. req = ",
@@ -1495,31 +1499,37 @@ QCoro::Task<bool> ApiService::uploadMapViewFile(QString fileName, FileUploadRequ
 QCoro::Task<bool> ApiService::downloadQuestionBookFile(QString fileName, FileDownloadRequest request, QString folder)
 {
     co_return co_await downloadThrough(request, folder, fileName,
-                                       "Failed to getDownloadRepositoryContentUrl for question/answer image. req = ");
+                                       "Failed to getDownloadRepositoryContentUrl for question/answer image. req = ",
+                                       std::nullopt);
 }
 
 QCoro::Task<bool> ApiService::downloadQuestionBookCover(PublishedQuestionBook book, FileDownloadRequest request, QString folder)
 {
     const QString name = book.coverFileName().value_or(QString());
     co_return co_await downloadThrough(request, folder, name,
-                                       "Failed to getDownloadRepositoryContent for QuestionBook cover. req = ");
+                                       "Failed to getDownloadRepositoryContent for QuestionBook cover. req = ",
+                                       std::nullopt);
 }
 
 QCoro::Task<bool> ApiService::uploadQuestionBookFile(QString fileName, FileUploadRequest request, QString folder)
 {
     co_return co_await uploadThrough(request, folder, fileName,
-                                     "Failed to getUploadRepositoryContentUrl for question/answer image. req = ");
+                                     "Failed to getUploadRepositoryContentUrl for question/answer image. req = ",
+                                     std::nullopt);
 }
 
 QCoro::Task<bool> ApiService::uploadQuestionBookCover(PublishedQuestionBook book, FileUploadRequest request, QString folder)
 {
     const QString name = book.coverFileName().value_or(QString());
     const bool stored = co_await uploadThrough(request, folder, name,
-                                               "Failed to getUploadRepositoryContentUrl for QuestionBook cover. req = ");
+                                               "Failed to getUploadRepositoryContentUrl for QuestionBook cover. req = ",
+                                               std::nullopt);
     if (stored) {
         const QString id = book.id.value_or(QString());
         const QString path;
-        fireAndForget(updateBookCoverCache(id, path, name));
+        // The account whose book row it is (question books are kept per
+        // account, in its own folder).
+        fireAndForget(updateBookCoverCache(id, path, name, book.userId.value_or(CurrentUser::id())));
     }
     co_return stored;
 }

@@ -65,9 +65,9 @@ FileUploadRequest SynchronizationService::getCoverUploadFilePath(const Book &boo
     return request;
 }
 
-std::optional<QString> SynchronizationService::accountOf(const Book &book)
+QString SynchronizationService::accountOf(const Book &book)
 {
-    return book.userId ? book.userId : CurrentUser::signedInId();
+    return book.userId ? *book.userId : CurrentUser::signedInId().value_or(QString());
 }
 
 namespace {
@@ -76,12 +76,11 @@ namespace {
 const QString kCoverUploadsKey = QStringLiteral("coverUploadsToRetry");
 } // namespace
 
-void SynchronizationService::queueCoverUpload(const Book &book)
+void SynchronizationService::sendCover(const Book &book, QString account)
 {
-    const std::optional<QString> account = accountOf(book);
     std::function<void()> leftUnsent;
-    if (account && book.id) {
-        Json entry{{"userId", account->toStdString()}, {"bookId", book.id->toStdString()}};
+    if (!account.isEmpty() && book.id) {
+        Json entry{{"userId", account.toStdString()}, {"bookId", book.id->toStdString()}};
         leftUnsent = [entry] { fireAndForget(keepOwed(kCoverUploadsKey, entry, true)); };
     }
     fireAndForget(TransferQueue::_getInstance()->uploadCover(std::make_shared<Book>(book), getCoverUploadFilePath(book),
@@ -174,8 +173,7 @@ QCoro::Task<> SynchronizationService::_deleteServerFile(FileUploadRequest reques
 {
     const auto keep = keepWhileRunning();
     // Asked for in the session of the account that owes it only.
-    const std::optional<QString> account = userId;
-    const bool deleted = co_await ApiService::_getInstance().deleteFile(request, account);
+    const bool deleted = co_await ApiService::_getInstance().deleteFile(request, userId);
     co_await noteStorageDeletion(request, userId, deleted);
 }
 
@@ -306,17 +304,15 @@ std::optional<QString> ownFilePath(const File &file)
 
 std::optional<QString> SynchronizationService::downloadPathOf(const File &file) { return ownFilePath(file); }
 
-void SynchronizationService::downloadFile(FilePtr file, std::optional<QString> account)
+void SynchronizationService::downloadFile(FilePtr file, QString account)
 {
     const auto path = ownFilePath(*file);
     if (!path || QFileInfo::exists(*path))
         return;
-    if (!account)
-        account = CurrentUser::signedInId();
     fireAndForget(syncOffice(file, account));
     QPointer<SynchronizationService> self(this);
     TransferQueue::_getInstance()->downloadFile(
-        getAttachementDownloadFilePath(*file), [self, file, path = *path](int received, int total) {
+        getAttachementDownloadFilePath(*file), account, [self, file, path = *path](int received, int total) {
             if (total == 0 || received != total || !self)
                 return;
             emit self->fileTransferred(file->sectionId.value_or(QString()), file->id.value_or(QString()));
@@ -326,16 +322,16 @@ void SynchronizationService::downloadFile(FilePtr file, std::optional<QString> a
             // edited while its content was on the way.
             if (!file->md5 && QFileInfo::exists(path))
                 fireAndForget(TransferQueue::storeDownloadedMd5(file));
-        }, account);
+        });
 }
 
-void SynchronizationService::uploadFile(AttachmentsPtr attachment, std::optional<QString> account)
+void SynchronizationService::uploadFile(AttachmentsPtr attachment, QString account)
 {
     if (!attachment->file)
         return;
     FilePtr file = attachment->file;
     QPointer<SynchronizationService> self(this);
-    TransferQueue::_getInstance()->uploadFile(file, [self, attachment, file](int received, int total) {
+    TransferQueue::_getInstance()->uploadFile(file, account, [self, attachment, file](int received, int total) {
         if (total == 0 || received != total || !self)
             return;
         // The upload queue has already marked the record and its File row.
@@ -356,10 +352,10 @@ void SynchronizationService::uploadFile(AttachmentsPtr attachment, std::optional
         emit self->fileTransferred(file->sectionId.value_or(QString()), file->id.value_or(QString()));
         emit self->bookTileChanged(file->bookId.value_or(QString()));
         emit self->sectionTileChanged(file->sectionId.value_or(QString()));
-    }, account);
+    });
 }
 
-QCoro::Task<> SynchronizationService::syncOffice(FilePtr file, std::optional<QString> account)
+QCoro::Task<> SynchronizationService::syncOffice(FilePtr file, QString account)
 {
     const auto keep = keepWhileRunning();
     if (!isOffice(file->attachmentType))
@@ -375,7 +371,7 @@ QCoro::Task<> SynchronizationService::syncOffice(FilePtr file, std::optional<QSt
     request.filePath = file->attachmentPath;
     request.fileName = name;
     const QString url = co_await ApiService::_getInstance().getFileUrl(request, account);
-    if (url.isEmpty() || !HttpService::mayGoOutFor(account))
+    if (url.isEmpty() || !CurrentUser::isSignedIn(account))
         co_return;
     if (auto it = officePdfRetries.find(url); it != officePdfRetries.end()) {
         it->second = 0;

@@ -86,16 +86,14 @@ void SynchronizationService::dropPending(const QString &uuid)
     std::erase_if(pendingUploads, [&](const auto &p) { return p.first == uuid; });
 }
 
-QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUploadRequest> requests,
-                                                             std::optional<QString> account)
+QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUploadRequest> requests, QString account)
 {
     const auto keep = keepWhileRunning();
     if (requests.empty())
         co_return std::nullopt;
     // Requests of an account that is no longer signed in wait for its next
     // run: joined to the signed-in account's they would go in its session.
-    const std::optional<QString> signedIn = CurrentUser::signedInId();
-    if (!signedIn || (account && account != signedIn))
+    if (!CurrentUser::isSignedIn(account))
         co_return std::nullopt;
     if (uploading) {
         Waiter waiter;
@@ -121,7 +119,7 @@ QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUp
         currentRound = std::make_shared<RoundCompleter>();
     auto round = currentRound;
     uploading = true;
-    fireAndForget(_uploadRun(std::move(requests), *signedIn));
+    fireAndForget(_uploadRun(std::move(requests), account));
     co_return co_await RoundCompleter::wait(round);
 }
 
@@ -183,7 +181,7 @@ QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookU
 {
     const quint64 generation = _generation;
     const QString userId = account;
-    const std::optional<QString> sentFor = account;
+    const QString sentFor = account;
     ResponseBean reply = co_await ApiService::_getInstance().uploadBooks(requests, sentFor);
     // A reply that arrives after the signed-in user changed belongs to the
     // previous user's books: applying it would write the index under the new
