@@ -838,7 +838,9 @@ QCoro::Task<HttpResponse> HttpService::httpPostResponse(QString url, QString bod
 
 QCoro::Task<bool> HttpService::download(QString url, QString folder, QString name)
 {
-    co_return co_await download(std::move(url), std::move(folder), std::move(name), {});
+    // Written whenever fetched.
+    const std::function<bool()> always;
+    co_return co_await download(std::move(url), std::move(folder), std::move(name), always);
 }
 
 QCoro::Task<bool> HttpService::download(QString url, QString folder, QString name, std::function<bool()> mayWrite)
