@@ -156,7 +156,7 @@ int main(int argc, char **argv)
     for (int run = 1; run <= 3; ++run) {
         EventLoopMeter meter;
         meter.start();
-        const auto items = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()), 300000);
+        const auto items = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean(), userId), 300000);
         const qint64 total = meter.elapsedNs();
         // The gap up to the moment the result is handed over counts too.
         meter.countGapUpTo(total);

@@ -107,6 +107,12 @@ set(FOLVANEX_UNITY_SKIP
   src/core/library/item_service.cpp
   src/core/media/thumbnail_util.cpp
   src/core/net/api_service.cpp
+  src/core/net/api_service_messages.cpp
+  src/core/net/api_service_questions.cpp
+  src/core/net/api_service_repository.cpp
+  src/core/net/api_service_sharing.cpp
+  src/core/net/api_service_storage.cpp
+  src/core/net/api_service_workgroups.cpp
   src/core/net/download_layer.cpp
   src/core/net/records/book_upload_request.cpp
   src/core/platform/screen_renderer.cpp

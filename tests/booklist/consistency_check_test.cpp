@@ -79,9 +79,9 @@ TEST(ConsistencyCheck, FindsEachKindOfDifferenceAndFixRepairsItTheSafeWay)
          },
          true, true, 15, Repair::upload},
         {"server lacks the file, local matches its record: it goes up",
-         [&](InfoEnv &, BookPtr &book) {
+         [&](InfoEnv &env, BookPtr &book) {
              runTask(ApiService::_getInstance().deleteFile(
-                 SynchronizationService::getAttachementUploadFilePath(*fileOf(book, 0))));
+                 SynchronizationService::getAttachementUploadFilePath(*fileOf(book, 0)), env.userId));
          },
          true, false, 15, Repair::upload},
         {"server copy differs in a book the user may only read: the server's comes down",
@@ -133,7 +133,7 @@ TEST(ConsistencyCheck, AFileNoSideCanVouchForIsLeftAlone)
     InfoEnv env;
     BookPtr book = publishedBook(env);
     const FilePtr file = fileOf(book, 1);
-    runTask(ApiService::_getInstance().deleteFile(SynchronizationService::getAttachementUploadFilePath(*file)));
+    runTask(ApiService::_getInstance().deleteFile(SynchronizationService::getAttachementUploadFilePath(*file), env.userId));
     InfoEnv::writeFile(*file, "damaged");
     InfoDialogState state(book);
     ASSERT_EQ(checkedState(state), InfoDialogState::differences);
@@ -169,7 +169,7 @@ TEST(ConsistencyCheck, ARestoreThatCannotCompleteKeepsTheLocalCopy)
         const QString etag = QLatin1Char('"') + InfoEnv::md5(SyncEnv::readLocal(*file)) + QLatin1Char('"');
         InfoEnv::writeFile(*file, "local damage");
         c.fail(env, *file);
-        EXPECT_FALSE(runTask(InfoConsistencyCheck::restoreFromServer(file, etag)));
+        EXPECT_FALSE(runTask(InfoConsistencyCheck::restoreFromServer(file, etag, env.userId)));
         EXPECT_EQ(SyncEnv::readLocal(*file), "local damage");
         const QString folder = *BookFolderTree::fileFolder(*file->attachmentPath);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{*file->originalFileName}); // nothing left beside it

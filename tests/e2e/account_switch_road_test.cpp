@@ -1,7 +1,13 @@
-// Two accounts on one computer, the program started as main starts it: Ann's
-// book made offline goes up, but its cover's first try is refused and waits
-// for its retry; Bob signs in before the retry comes. The retry sends nothing
-// in Bob's session, and Ann's next sign-in sends the cover in hers.
+// Two accounts on one computer, the program started as main starts it: what
+// Ann began and Bob's sign-in interrupted goes up only in Ann's session, at
+// her next sign-in.
+//
+// A cover whose first try is refused waits for its retry; Bob signs in
+// before the retry comes. The retry sends nothing in Bob's session.
+//
+// Ann saves her book with a new cover and Bob signs in while the book's
+// upload waits for the server: the cover goes neither in Bob's session nor
+// nowhere.
 
 #include "road_program.h"
 
@@ -131,6 +137,104 @@ TEST(AccountSwitchRoad, ACoverLeftByOneAccountGoesUpOnlyInItsOwnSessionAtItsNext
         annSessions << sessionCookie(server);
         EXPECT_TRUE(waitUntil([&] { return server.blob(coverKey).has_value() && settled(); }, 60000));
         EXPECT_EQ(server.blob(coverKey), std::optional<QByteArray>(cover));
+        for (const FolvanexServer::Request &r : server.requests())
+            if (r.path.startsWith(QLatin1String("/api/")) && r.body.contains(bookId.toUtf8()))
+                EXPECT_TRUE(annSessions.contains(r.header("Cookie"))) << r.path.toStdString();
+        run.logout();
+    }
+    qputenv("FOLVANEX_HOME", previousHome);
+}
+
+TEST(AccountSwitchRoad, ACoverSavedJustBeforeAnotherAccountSignsInGoesUpAtItsAccountsNextSignIn)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus: run under scripts/test or scripts/with-keyring";
+    QTemporaryDir state;
+    FolvanexServer server;
+    ASSERT_TRUE(server.start());
+    const Account ann{QStringLiteral("ann.save@example.com"), QStringLiteral("ann-save-password")};
+    const Account bob{QStringLiteral("bob.save@example.com"), QStringLiteral("bob-save-password")};
+    const QString annId = server.addUser(ann.email, ann.password, QStringLiteral("Ann"), QStringLiteral("Lee"));
+    server.addUser(bob.email, bob.password, QStringLiteral("Bob"), QStringLiteral("Ray"));
+    const QByteArray previousHome = qgetenv("FOLVANEX_HOME");
+    qputenv("FOLVANEX_HOME", state.filePath(QStringLiteral("home")).toUtf8());
+    SecureStorage::setStorageForTesting(nullptr);
+    Program::configureApplication();
+    const auto pictureOf = [](Qt::GlobalColor colour) {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(colour);
+        return picture;
+    };
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    {
+        ProgramRun run(server.baseUrl());
+        ASSERT_TRUE(run.started());
+        run.signIn(ann);
+        ASSERT_TRUE(waitUntil(settled, 60000));
+        QList<QByteArray> annSessions{sessionCookie(server)};
+
+        // Ann's book, with a cover, on the server.
+        const QString made = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc().addSecs(-60));
+        Book::Args args;
+        args.title = QStringLiteral("Ann's book with a cover");
+        args.userId = annId;
+        args.updateTime = made;
+        BookPtr book = Book::create(args);
+        book->ownerId = annId;
+        book->createTime = made;
+        book->reorderUpdateTime = made;
+        book->coverUpdateTime = made;
+        book->sections = std::vector<SectionsPtr>{};
+        QDir().mkpath(QFileInfo(book->cover()).absolutePath());
+        ASSERT_TRUE(pictureOf(Qt::darkGreen).save(book->cover(), "PNG"));
+        storeBookLocally(book);
+        const QString bookId = *book->id;
+        const QString coverKey = FolvanexServer::storageKey(bookId, QStringLiteral("Cover.png"));
+        fireAndForget(GlobalConfig::getInitilazedInstance().getBook().logic().getBookList(true));
+        ASSERT_TRUE(waitUntil([&] { return server.blob(coverKey) == std::optional<QByteArray>(bytesOf(book->cover())) && settled(); },
+                              60000));
+
+        // She saves it with a new cover; the server holds its answer to the
+        // book's upload while Bob signs in.
+        BookPtr saved;
+        for (const BookPtr &loaded : GlobalConfig::getInitilazedInstance().books)
+            if (loaded->id == bookId)
+                saved = loaded;
+        ASSERT_TRUE(saved);
+        const QString now = FormatUtil::getTimeFormat(QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(pictureOf(Qt::magenta).save(saved->cover(), "PNG"));
+        const QByteArray newCover = bytesOf(saved->cover());
+        saved->coverUpdateTime = now;
+        saved->updateTime = now;
+        FolvanexServer::Fault held;
+        held.delayMs = 4000;
+        server.addFault(QStringLiteral("/api/uploadRepositoryItem"), held);
+        const qsizetype before = server.requests(QStringLiteral("/api/uploadRepositoryItem")).size();
+        fireAndForget(GlobalConfig::getInitilazedInstance().getBook().logic().saveBook(saved));
+        ASSERT_TRUE(waitUntil([&] { return server.requests(QStringLiteral("/api/uploadRepositoryItem")).size() > before; },
+                              30000));
+        run.logout();
+        run.signIn(bob);
+        const QByteArray bobSession = sessionCookie(server);
+        QTest::qWait(held.delayMs);
+        ASSERT_TRUE(waitUntil(settled, 60000));
+        // Whatever retry the cover got meanwhile has had its time too.
+        QTest::qWait(500);
+        for (const FolvanexServer::Request &r : server.requests())
+            if (r.header("Cookie") == bobSession)
+                EXPECT_FALSE(r.body.contains(bookId.toUtf8()) || r.path.contains(bookId))
+                    << "Ann's book in Bob's session: " << r.path.toStdString();
+        EXPECT_NE(server.blob(coverKey), std::optional<QByteArray>(newCover));
+
+        // Ann back: her next run sends the new cover, in her session.
+        run.logout();
+        run.signIn(ann);
+        annSessions << sessionCookie(server);
+        EXPECT_TRUE(waitUntil([&] { return server.blob(coverKey) == std::optional<QByteArray>(newCover) && settled(); },
+                              60000));
         for (const FolvanexServer::Request &r : server.requests())
             if (r.path.startsWith(QLatin1String("/api/")) && r.body.contains(bookId.toUtf8()))
                 EXPECT_TRUE(annSessions.contains(r.header("Cookie"))) << r.path.toStdString();

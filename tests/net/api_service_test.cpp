@@ -120,7 +120,7 @@ TEST_F(ListingTest, ThirtyItemsAreParsedInlineAndThirtyOneOnTheWorkerAlike)
 {
     for (const int count : {30, 31}) {
         fill(count - 1); // plus HIDDEN: `count` listed, one of them left out
-        const auto items = runTask(api().getAllBooksOptimized(BookRequestBean()));
+        const auto items = runTask(api().getAllBooksOptimized(BookRequestBean(), userId));
         ASSERT_TRUE(items) << count;
         EXPECT_EQ(int(items->size()), count - 1);
         EXPECT_EQ(ApiService::lastListingParsedOffThread(), count > 30) << count;
@@ -162,7 +162,7 @@ TEST_F(ListingTest, FailuresGiveNothing)
         fault.drop = c.drop;
         fault.times = c.drop ? 2 : 1;
         server.addFault("/api/downloadRepositoryItem", fault);
-        EXPECT_FALSE(runTask(api().getAllBooksOptimized(BookRequestBean()))) << c.name;
+        EXPECT_FALSE(runTask(api().getAllBooksOptimized(BookRequestBean(), userId))) << c.name;
     }
     // No connection at all.
     QTcpServer probe;
@@ -170,7 +170,7 @@ TEST_F(ListingTest, FailuresGiveNothing)
     const quint16 closed = probe.serverPort();
     probe.close();
     ApiService::serverModel()->setUrl(QStringLiteral("http://127.0.0.1:%1").arg(closed));
-    EXPECT_FALSE(runTask(api().getAllBooksOptimized(BookRequestBean())));
+    EXPECT_FALSE(runTask(api().getAllBooksOptimized(BookRequestBean(), userId)));
 }
 
 TEST_F(ListingTest, AMalformedItemIsSkippedWithALogLineAndTheRestKept)
@@ -207,7 +207,7 @@ TEST_F(ListingTest, AMalformedItemIsSkippedWithALogLineAndTheRestKept)
         FolvanexServer::Fault fault;
         fault.body = listing;
         server.addFault("/api/downloadRepositoryItem", fault);
-        const auto items = runTask(api().getAllBooksOptimized(BookRequestBean()));
+        const auto items = runTask(api().getAllBooksOptimized(BookRequestBean(), userId));
         ASSERT_TRUE(items) << c.name;
         QStringList read, idsOnly;
         for (const ResponseBookBean &item : *items)
@@ -225,36 +225,37 @@ TEST_F(ListingTest, AMalformedItemIsSkippedWithALogLineAndTheRestKept)
 TEST_F(HttpFixture, ContentUrlsFileMapAndCombinedTransfers)
 {
     const QString userId = signIn();
+    core.signIn(userId);
     server.putItem(bookItem(QStringLiteral("BOOK1"), userId));
     const QString folder = home.path() + QStringLiteral("/BOOK1_book");
     QDir().mkpath(folder);
     fixtures::writeFile(folder + QStringLiteral("/map.png"), QByteArray("MAPIMAGE"));
 
     const FileUploadRequest up(QStringLiteral("BOOK1_book"), QStringLiteral("map.png"), QStringLiteral("image/png"));
-    EXPECT_TRUE(runTask(api().uploadMapViewFile(QStringLiteral("map.png"), up, folder)));
+    EXPECT_TRUE(runTask(api().uploadMapViewFile(QStringLiteral("map.png"), up, folder, userId)));
     EXPECT_EQ(server.blob(QStringLiteral("BOOK1_book/map.png")), QByteArray("MAPIMAGE"));
     // The server saw the item's id derived from the path.
     EXPECT_EQ(server.lastRequest("/api/getUploadRepositoryContentUrl")->json()["repoItemUUID"], "BOOK1");
 
     const FileDownloadRequest down(QStringLiteral("BOOK1_book"), QStringLiteral("map.png"));
     const QString other = home.path() + QStringLiteral("/copy");
-    EXPECT_TRUE(runTask(api().downloadMapViewFile(QStringLiteral("map.png"), down, other)));
+    EXPECT_TRUE(runTask(api().downloadMapViewFile(QStringLiteral("map.png"), down, other, userId)));
     EXPECT_EQ(fixtures::readFile(other + QStringLiteral("/map.png")), QByteArray("MAPIMAGE"));
     const int asked = server.requestCount("/api/getDownloadRepositoryContentUrl");
-    EXPECT_TRUE(runTask(api().downloadMapViewFile(QStringLiteral("map.png"), down, other)));
+    EXPECT_TRUE(runTask(api().downloadMapViewFile(QStringLiteral("map.png"), down, other, userId)));
     EXPECT_EQ(server.requestCount("/api/getDownloadRepositoryContentUrl"), asked);
 
     // getFileUrl takes the URL whatever the code; "" without one.
     FolvanexServer::Fault withUrl;
     withUrl.body = Json{{"code", 500}, {"response", Json::array({Json{{"url", "https://storage/x"}}})}};
     server.addFault("/api/getDownloadRepositoryContentUrl", withUrl);
-    EXPECT_EQ(runTask(api().getFileUrl(down)), QStringLiteral("https://storage/x"));
+    EXPECT_EQ(runTask(api().getFileUrl(down, userId)), QStringLiteral("https://storage/x"));
     FolvanexServer::Fault empty;
     empty.body = Json{{"code", 500}, {"response", Json::array()}};
     server.addFault("/api/getDownloadRepositoryContentUrl", empty);
-    EXPECT_EQ(runTask(api().getFileUrl(down)), QString());
+    EXPECT_EQ(runTask(api().getFileUrl(down, userId)), QString());
     server.addFault("/api/getDownloadRepositoryContentUrl", withUrl);
-    EXPECT_FALSE(runTask(api().getDownloadRepositoryContentUrl(down)));
+    EXPECT_FALSE(runTask(api().getDownloadRepositoryContentUrl(down, userId)));
 
     FolvanexServer::Fault twice;
     twice.body = Json::parse(R"({"code":200,"response":[{"filePath":"a","etag":"1"},{"filePath":"a","etag":"2"},{"filePath":"b","etag":"3"}]})");
@@ -263,13 +264,14 @@ TEST_F(HttpFixture, ContentUrlsFileMapAndCombinedTransfers)
     EXPECT_EQ(map.value(QStringLiteral("a")), QStringLiteral("1"));
     EXPECT_EQ(map.size(), 2);
 
-    EXPECT_TRUE(runTask(api().deleteFile(up)));
+    EXPECT_TRUE(runTask(api().deleteFile(up, userId)));
     EXPECT_FALSE(server.blob(QStringLiteral("BOOK1_book/map.png")));
 }
 
 TEST_F(HttpFixture, UploadBooksReportsAcceptedConflictingAndRefusedItems)
 {
     const QString userId = signIn();
+    core.signIn(userId);
     server.putItem(bookItem(QStringLiteral("MINE"), userId));
     FolvanexServer::Item shared = bookItem(QStringLiteral("READONLY"), QStringLiteral("someone"));
     shared.permissions.insert(userId, 1);
@@ -285,14 +287,14 @@ TEST_F(HttpFixture, UploadBooksReportsAcceptedConflictingAndRefusedItems)
         BookUploadRequest(false, meta, QStringLiteral("2025-01-01T00:00:00.000000Z"), QStringLiteral("MINE"), stale),
         BookUploadRequest(false, meta, QStringLiteral("2025-01-01T00:00:00.000000Z"), QStringLiteral("READONLY"), current),
     };
-    const ResponseBean reply = runTask(api().uploadBooks(requests));
+    const ResponseBean reply = runTask(api().uploadBooks(requests, userId));
     EXPECT_EQ(reply.code, 200);
     ASSERT_TRUE(reply.response);
     EXPECT_EQ(reply.response->size(), 1u);
     EXPECT_EQ(reply.conflict().size(), 1u);
     EXPECT_EQ(reply.permissionError().size(), 1u);
     EXPECT_EQ(server.item(QStringLiteral("3D4E5F60-7182-4394-A5B6-C7D8E9F0A1B2"))->revision, 1);
-    EXPECT_TRUE(runTask(api().uploadBook(BookUploadRequest(false, meta, QString(), QStringLiteral("MINE"), current))));
+    EXPECT_TRUE(runTask(api().uploadBook(BookUploadRequest(false, meta, QString(), QStringLiteral("MINE"), current), userId)));
     EXPECT_EQ(server.item(QStringLiteral("MINE"))->revision, 4);
 }
 

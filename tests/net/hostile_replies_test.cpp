@@ -226,13 +226,14 @@ TEST_F(HttpFixture, PresignedUrlsAreMaskedWhereverTheKeyStands)
 
     // Through the real path: the reply's URL is not its first key, the
     // client still takes it, the log never holds it.
-    signIn();
+    const QString account = signIn();
+    core.signIn(account);
     const Json urlReply = {{"code", 200},
                            {"response", Json::array({Json{{"etag", "e"},
                                                           {"url", "https://storage.example/b?X-Signature=SECRET"}}})}};
     server.setReply("/api/getDownloadRepositoryContentUrl", urlReply);
     const auto url = runTask(ApiService::_getInstance().getDownloadRepositoryContentUrl(
-        FileDownloadRequest(QStringLiteral("B_book/"), QStringLiteral("a.pdf"))));
+        FileDownloadRequest(QStringLiteral("B_book/"), QStringLiteral("a.pdf")), account));
     EXPECT_EQ(url, QStringLiteral("https://storage.example/b?X-Signature=SECRET"));
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("getDownloadRepositoryContentUrl")));

@@ -89,7 +89,7 @@ TEST_F(HttpFixture, DeepNestingInAListingFailsItOrLeavesOutItsItemOnBothParsePat
         QByteArray body = QByteArray::fromStdString(envelope.dump());
         body.insert(body.lastIndexOf(']'), QByteArray::fromStdString("," + nested(hostileDepth)));
         routeGzip(server, QStringLiteral("/api/downloadRepositoryItem"), body);
-        EXPECT_FALSE(runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()))) << count;
+        EXPECT_FALSE(runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean(), userId))) << count;
 
         // Nesting inside one item's metadata text: that item is a malformed
         // record, left out; the others are read.
@@ -98,7 +98,7 @@ TEST_F(HttpFixture, DeepNestingInAListingFailsItOrLeavesOutItsItemOnBothParsePat
         envelope["response"] = list;
         routeGzip(server, QStringLiteral("/api/downloadRepositoryItem"),
                   QByteArray::fromStdString(envelope.dump()));
-        const auto kept = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()));
+        const auto kept = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean(), userId));
         ASSERT_TRUE(kept) << count;
         int withBook = 0;
         for (const ResponseBookBean &item : *kept)
@@ -108,7 +108,7 @@ TEST_F(HttpFixture, DeepNestingInAListingFailsItOrLeavesOutItsItemOnBothParsePat
         // The same listing without the nesting is read in full.
         envelope["response"] = items(count);
         routeGzip(server, QStringLiteral("/api/downloadRepositoryItem"), QByteArray::fromStdString(envelope.dump()));
-        const auto read = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()));
+        const auto read = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean(), userId));
         ASSERT_TRUE(read) << count;
         EXPECT_EQ(int(read->size()), count);
         EXPECT_EQ(ApiService::lastListingParsedOffThread(), count > 30);

@@ -52,6 +52,8 @@ protected:
         ASSERT_TRUE(server.start());
         ApiService::serverModel()->setUrl(server.baseUrl());
         userId = server.addUser(QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+        // Transfers go for the account signed in: Ann's.
+        core.signIn(userId);
         const QString cookie = QString::fromLatin1(server.issueCookie(userId));
         HttpService::setCookieStore([cookie]() -> QCoro::Task<QString> { co_return cookie; },
                                     [](const QString &) {});

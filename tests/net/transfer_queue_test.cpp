@@ -101,7 +101,7 @@ TEST_F(TransferQueueTest, AnUploadIsStoredVerifiedAndLogged)
     FilePtr file = makeFile(QStringLiteral("page.txt"), content);
     Report done;
     QSignalSpy finished(&queue(), &TransferQueue::uploadFinished);
-    queue().uploadFile(file, recorder(done));
+    queue().uploadFile(file, userId, recorder(done));
     ASSERT_TRUE(waitUntil([&] { return done.calls == 1; }));
 
     EXPECT_EQ(done.received, 1);
@@ -139,7 +139,7 @@ TEST_F(TransferQueueTest, AWrongETagMakesTheUploadFail)
     server.addFault(QStringLiteral("/storage/"), wrong);
     FilePtr file = makeFile(QStringLiteral("photo.png"), QByteArray(5000, 'q'));
     Report done;
-    queue().uploadFile(file, recorder(done));
+    queue().uploadFile(file, userId, recorder(done));
     ASSERT_TRUE(waitUntil([&] { return done.calls == 1; }));
     EXPECT_EQ(done.received, 0);
     EXPECT_EQ(done.total, 1);
@@ -154,7 +154,7 @@ TEST_F(TransferQueueTest, AMissingFileIsNotQueued)
 {
     FilePtr file = makeFile(QStringLiteral("gone.pdf"), {}, false);
     Report done;
-    queue().uploadFile(file, recorder(done));
+    queue().uploadFile(file, userId, recorder(done));
     EXPECT_TRUE(uploadsIdle());
     EXPECT_TRUE(queue().transferCallbacks.isEmpty());
     QTest::qWait(20);
@@ -169,7 +169,7 @@ TEST_F(TransferQueueTest, AFileWhosePathLeavesTheTreeIsNotQueued)
     args.attachmentPath = QStringLiteral("../");
     args.originalFileName = QStringLiteral("secret.txt");
     Report done;
-    queue().uploadFile(File::create(args), recorder(done));
+    queue().uploadFile(File::create(args), userId, recorder(done));
     EXPECT_TRUE(uploadsIdle());
     EXPECT_EQ(done.calls, 0);
 }
@@ -182,7 +182,7 @@ TEST_F(TransferQueueTest, AFailingUrlRequestIsTriedElevenTimesThenDroppedSilentl
     server.addFault(uploadUrlPath, refused);
     FilePtr file = makeFile(QStringLiteral("a.txt"), "a");
     Report done;
-    queue().uploadFile(file, recorder(done));
+    queue().uploadFile(file, userId, recorder(done));
     ASSERT_TRUE(waitUntil([&] { return uploadsIdle(); }));
     QTest::qWait(50);
     EXPECT_EQ(server.requestCount(uploadUrlPath), 11);
@@ -206,7 +206,7 @@ TEST_F(TransferQueueTest, TenUploadsRunAtOnceAndAFailedUrlRequestGoesToTheEnd)
     std::vector<Report> reports(12);
     for (int i = 0; i < 12; ++i) {
         files.push_back(makeFile(QStringLiteral("u%1.txt").arg(i), QByteArray::number(i)));
-        queue().uploadFile(files.back(), recorder(reports[i]));
+        queue().uploadFile(files.back(), userId, recorder(reports[i]));
     }
     EXPECT_EQ(queue().runningUploads.size(), 10);
     EXPECT_EQ(queue().waitingUploads.size(), 2);
@@ -241,7 +241,7 @@ TEST_F(TransferQueueTest, ACoverUploadIsRetriedAfterGrowingDelaysThenGivenUp)
         QTimer::singleShot(0, std::move(action));
     };
     const FileUploadRequest request(book->id, QStringLiteral("Cover.png"), QStringLiteral("image/png"));
-    EXPECT_FALSE(runTask(queue().uploadCover(book, request)));
+    EXPECT_FALSE(runTask(queue().uploadCover(book, request, userId)));
     ASSERT_TRUE(waitUntil([&] { return server.requestCount(uploadUrlPath) == 11; }));
     QTest::qWait(50);
     EXPECT_EQ(server.requestCount(uploadUrlPath), 11);
@@ -255,7 +255,7 @@ TEST_F(TransferQueueTest, ACoverUploadReportsTheNewCover)
     BookPtr book = makeBook();
     writeFile(book->cover(), "cover picture");
     const FileUploadRequest request(book->id, QStringLiteral("Cover.png"), QStringLiteral("image/png"));
-    EXPECT_TRUE(runTask(queue().uploadCover(book, request)));
+    EXPECT_TRUE(runTask(queue().uploadCover(book, request, userId)));
     EXPECT_EQ(server.blob(*book->id + QStringLiteral("/Cover.png")), QByteArray("cover picture"));
     ASSERT_TRUE(waitUntil([&] { return server.requestCount(QStringLiteral("/api/updateBookCoverImageCache")) == 1; }));
     const Json report = server.lastRequest(QStringLiteral("/api/updateBookCoverImageCache"))->json();
@@ -269,7 +269,7 @@ TEST_F(TransferQueueTest, ACoverUploadReportsTheNewCover)
     FolvanexServer::Fault wrong;
     wrong.wrongEtag = true;
     server.addFault(QStringLiteral("/storage/"), wrong);
-    EXPECT_FALSE(runTask(queue().uploadCover(book, request)));
+    EXPECT_FALSE(runTask(queue().uploadCover(book, request, userId)));
     QTest::qWait(50);
     EXPECT_EQ(server.requestCount(QStringLiteral("/api/updateBookCoverImageCache")), 1);
 }
@@ -282,7 +282,7 @@ TEST_F(TransferQueueTest, AVerifiedUploadWritesBackOnlyItsFlag)
     renameMeanwhile(file);
     Report done;
     bool flagSeenByCallback = false;
-    queue().uploadFile(file, [&](int received, int total) {
+    queue().uploadFile(file, userId, [&](int received, int total) {
         recorder(done)(received, total);
         flagSeenByCallback = row(file).value(QStringLiteral("isUploaded")).toInt() == 1;
     });
@@ -306,7 +306,7 @@ TEST_F(TransferQueueTest, AVerifiedUploadWritesBackOnlyItsFlag)
     FilePtr other = makeFile(QStringLiteral("other.xlsx"), "cells");
     storeRow(other);
     Report failed;
-    queue().uploadFile(other, recorder(failed));
+    queue().uploadFile(other, userId, recorder(failed));
     ASSERT_TRUE(waitUntil([&] { return failed.calls == 1; }));
     EXPECT_EQ(failed.received, 0);
     EXPECT_NE(other->isUploaded, true);
@@ -325,7 +325,7 @@ TEST_F(TransferQueueTest, ADownloadedFileGetsOnlyItsDigestWrittenBack)
 
     server.putBlob(keyOf(*file), "");
     Report done;
-    queue().downloadFile(requestFor(*file), recorder(done));
+    queue().downloadFile(requestFor(*file), userId, recorder(done));
     ASSERT_TRUE(waitUntil([&] { return done.calls == 1; }));
     ASSERT_EQ(done.received, 1);
     const auto md5 = runTask(TransferQueue::storeDownloadedMd5(file));
@@ -346,7 +346,7 @@ TEST_F(TransferQueueTest, AFileDownloadGetsItsUrlAndLandsInTheFileFolder)
     FilePtr file = makeFile(QStringLiteral("notes.pdf"), {}, false);
     server.putBlob(keyOf(*file), "pdf bytes");
     Report done;
-    queue().downloadFile(requestFor(*file), recorder(done));
+    queue().downloadFile(requestFor(*file), userId, recorder(done));
     ASSERT_TRUE(waitUntil([&] { return done.calls == 1; }));
     EXPECT_EQ(done.received, 1);
     EXPECT_EQ(readFile(localPath(*file)), QByteArray("pdf bytes"));
@@ -356,7 +356,7 @@ TEST_F(TransferQueueTest, AFileDownloadGetsItsUrlAndLandsInTheFileFolder)
     // Content the server does not have: a failure, and no file.
     FilePtr missing = makeFile(QStringLiteral("missing.pdf"), {}, false);
     Report failed;
-    queue().downloadFile(requestFor(*missing), recorder(failed));
+    queue().downloadFile(requestFor(*missing), userId, recorder(failed));
     ASSERT_TRUE(waitUntil([&] { return failed.calls == 1; }));
     EXPECT_EQ(failed.received, 0);
     EXPECT_FALSE(QFileInfo::exists(localPath(*missing)));
@@ -373,7 +373,7 @@ TEST_F(TransferQueueTest, FiveUrlRequestsRunAtOnce)
     for (int i = 0; i < 7; ++i) {
         files.push_back(makeFile(QStringLiteral("d%1").arg(i), {}, false));
         server.putBlob(keyOf(*files.back()), QByteArray::number(i));
-        queue().downloadFile(requestFor(*files.back()), recorder(reports[i]));
+        queue().downloadFile(requestFor(*files.back()), userId, recorder(reports[i]));
     }
     EXPECT_EQ(queue().runningDownloads.size(), 5);
     EXPECT_EQ(queue().waitingDownloads.size(), 2);
@@ -392,12 +392,12 @@ TEST_F(TransferQueueTest, AFailedUrlRequestDropsTheRequestButKeepsItsCallbackFor
     FilePtr file = makeFile(QStringLiteral("retry.txt"), {}, false);
     server.putBlob(keyOf(*file), "second time lucky");
     Report first;
-    queue().downloadFile(requestFor(*file), recorder(first));
+    queue().downloadFile(requestFor(*file), userId, recorder(first));
     ASSERT_TRUE(waitUntil([&] { return queue().runningDownloads.isEmpty() && queue().waitingDownloads.isEmpty(); }));
     EXPECT_EQ(first.calls, 0);
     EXPECT_TRUE(queue().transferCallbacks.contains(*file->attachmentPath));
 
-    queue().downloadFile(requestFor(*file));
+    queue().downloadFile(requestFor(*file), userId);
     ASSERT_TRUE(waitUntil([&] { return first.calls == 1; }));
     EXPECT_EQ(first.received, 1);
     EXPECT_EQ(readFile(localPath(*file)), QByteArray("second time lucky"));
@@ -412,8 +412,8 @@ TEST_F(TransferQueueTest, CancellingAPathWithdrawsItsRequestsButNotATransferUnde
     FilePtr file = makeFile(QStringLiteral("c.txt"), {}, false);
     server.putBlob(keyOf(*file), "cancelled?");
     Report report;
-    queue().downloadFile(requestFor(*file), recorder(report));
-    queue().downloadFile(requestFor(*file));
+    queue().downloadFile(requestFor(*file), userId, recorder(report));
+    queue().downloadFile(requestFor(*file), userId);
     queue().cancelDownload(*file->attachmentPath);
     EXPECT_TRUE(queue().runningDownloads.isEmpty());
     EXPECT_TRUE(queue().waitingDownloads.isEmpty());
@@ -428,7 +428,7 @@ TEST_F(TransferQueueTest, CancellingAPathWithdrawsItsRequestsButNotATransferUnde
     slowStorage.delayMs = 200;
     server.addFault(QStringLiteral("/storage/"), slowStorage);
     Report layer;
-    queue().downloadFile(requestFor(*file), recorder(layer));
+    queue().downloadFile(requestFor(*file), userId, recorder(layer));
     ASSERT_TRUE(waitUntil([&] { return !DownloadLayer::instance()->runningDownloadQueue.isEmpty(); }));
     queue().cancelDownload(*file->attachmentPath);
     ASSERT_TRUE(waitUntil([&] { return layer.calls == 1; }));
@@ -442,7 +442,7 @@ TEST_F(TransferQueueTest, ADownloadAddressLeavingTheTreeFailsWithoutWriting)
     server.setReply(downloadUrlPath, Json{{"code", 200},
                                           {"response", Json::array({Json{{"url", toStd(server.presign(QStringLiteral("x.txt"), "GET"))}}})}});
     Report report;
-    queue().downloadFile(FileDownloadRequest(QStringLiteral("../../outside/"), QStringLiteral("x.txt")),
+    queue().downloadFile(FileDownloadRequest(QStringLiteral("../../outside/"), QStringLiteral("x.txt")), userId,
                          recorder(report));
     ASSERT_TRUE(waitUntil([&] { return report.calls == 1; }));
     EXPECT_EQ(report.received, 0);
@@ -460,7 +460,7 @@ TEST_F(TransferQueueTest, CoversDownloadThreeAtATimeAndSurviveClearing)
     for (int i = 0; i < 4; ++i) {
         books.push_back(makeBook());
         server.putBlob(*books.back()->id + QStringLiteral("/Cover.png"), "cover " + QByteArray::number(i));
-        queue().downloadCover(books.back(), FileDownloadRequest(books.back()->id, QStringLiteral("Cover.png")));
+        queue().downloadCover(books.back(), FileDownloadRequest(books.back()->id, QStringLiteral("Cover.png")), userId);
     }
     EXPECT_EQ(queue().runningCoverDownloads.size(), 3);
     EXPECT_EQ(queue().waitingCoverDownloads.size(), 1);
@@ -485,9 +485,9 @@ TEST_F(TransferQueueTest, ClearingEmptiesFileDownloadsUploadsCallbacksAndRetries
     server.addFault(QStringLiteral("/api/"), slow);
     Report upload, download;
     for (int i = 0; i < 12; ++i)
-        queue().uploadFile(makeFile(QStringLiteral("up%1").arg(i), "x"), i == 11 ? recorder(upload) : TransferCallback{});
+        queue().uploadFile(makeFile(QStringLiteral("up%1").arg(i), "x"), userId, i == 11 ? recorder(upload) : TransferCallback{});
     for (int i = 0; i < 7; ++i)
-        queue().downloadFile(requestFor(*makeFile(QStringLiteral("down%1").arg(i), {}, false)),
+        queue().downloadFile(requestFor(*makeFile(QStringLiteral("down%1").arg(i), {}, false)), userId,
                              i == 6 ? recorder(download) : TransferCallback{});
     queue().uploadRetries.insert(QStringLiteral("some/path/"), 3);
 

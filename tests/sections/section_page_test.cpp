@@ -367,7 +367,7 @@ TEST(SectionPage, AFinishedDownloadUpdatesItsTileFromThatFileAlone)
     QSignalSpy itemResets(itemPage.listModel(), &QAbstractItemModel::modelReset);
     QSignalSpy itemRows(itemPage.listModel(), &QAbstractItemModel::dataChanged);
     const FilePtr fetched = s->attachments[1]->file;
-    SynchronizationService::getInstance().downloadFile(fetched);
+    SynchronizationService::getInstance().downloadFile(fetched, CurrentUser::id());
     ASSERT_TRUE(waitUntil([&] { return state()->downloadRatio > 0.5; }));
     EXPECT_NEAR(state()->downloadRatio, 2.0 / 3, 1e-9);
     EXPECT_TRUE(QFileInfo(*BookFolderTree::filePath(*fetched->attachmentPath, *fetched->originalFileName)).isFile());

@@ -489,7 +489,9 @@ TEST_F(ServerAccess, ADeletedAccountKeepsNoSessionAndIsNamedOnlyToItsPassword)
     const auto user = runTask(api().login(server.baseUrl(), credentials(kAnn)));
     ASSERT_TRUE(user);
     const QByteArray other = login(kAnn);
-    const QString url = runTask(api().getFileUrl(FileDownloadRequest(QStringLiteral("ANN1"), QStringLiteral("Cover.png"))));
+    core.signIn(ann);
+    const QString url =
+        runTask(api().getFileUrl(FileDownloadRequest(QStringLiteral("ANN1"), QStringLiteral("Cover.png")), ann));
     ASSERT_FALSE(url.isEmpty());
 
     ASSERT_TRUE(runTask(api().deleteAccount(*user)));

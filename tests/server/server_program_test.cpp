@@ -159,7 +159,7 @@ public:
     std::map<QString, int> serverListing()
     {
         std::map<QString, int> found;
-        const auto items = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()));
+        const auto items = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean(), userId()));
         EXPECT_TRUE(items.has_value());
         if (items)
             for (const ResponseBookBean &item : *items)

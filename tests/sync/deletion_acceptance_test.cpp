@@ -30,7 +30,7 @@ UploadResult mergeAndUpload(SyncEnv &env, const QString &bookId)
     BookPtr merged = runTask(env.sync().mergeBook(local, nullptr));
     const qint64 revision = runTask(SQLIteService::getInstance().getBaseRevisionById(bookId));
     std::vector<BookUploadRequest> requests{SynchronizationService::requestFor(*merged, revision, merged->updateTime)};
-    UploadResult result = runTask(env.sync().uploadBooks(std::move(requests)));
+    UploadResult result = runTask(env.sync().uploadBooks(std::move(requests), env.userId));
     env.settle();
     return result;
 }

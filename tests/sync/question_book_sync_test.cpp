@@ -161,7 +161,7 @@ TEST(QuestionBookSync, AnAccountChangeMidRunTouchesNeitherAccountsRowsWrongly)
     auto newer = env.makeBook(env.otherId, env.t(20));
     newer->setTitle(QStringLiteral("Fire drill, second edition"));
     env.serverPutBook(newer, QStringLiteral("v1"), 2, {{annId, 1}});
-    const auto listing = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean()));
+    const auto listing = runTask(ApiService::_getInstance().getAllBooksOptimized(BookRequestBean(), annId));
     ASSERT_TRUE(listing && !listing->empty());
 
     // Decided for Ann; Bob signs in before the book's turn.

@@ -51,7 +51,7 @@ TEST(SyncTransfers, AReadyRenditionIsFetchedOnceAndForgotten)
     BookPtr book;
     FilePtr file = wordFile(env, book);
     env.server.putBlob(FolvanexServer::storageKey(*file->attachmentPath, "report.v2.pdf"), "%PDF rendition");
-    runTask(env.sync().syncOffice(file));
+    runTask(env.sync().syncOffice(file, env.userId));
     ASSERT_TRUE(waitUntil([&] { return env.sync().officePdfRetries.empty(); }));
     EXPECT_EQ(storageGets(env, "report.v2.pdf"), 1);
     EXPECT_TRUE(QFileInfo::exists(*BookFolderTree::pdfRenditionPath(*file->attachmentPath, "report.v2.docx")));
@@ -63,7 +63,7 @@ TEST(SyncTransfers, RenditionAttemptsStopAtThreeAndWhenTheQueuesAreCleared)
         SyncEnv env;
         BookPtr book;
         FilePtr file = wordFile(env, book);
-        runTask(env.sync().syncOffice(file));
+        runTask(env.sync().syncOffice(file, env.userId));
         ASSERT_TRUE(waitUntil([&] { return env.sync().officePdfRetries.empty(); }));
         EXPECT_EQ(storageGets(env, "report.v2.pdf"), 3);
     }
@@ -72,7 +72,7 @@ TEST(SyncTransfers, RenditionAttemptsStopAtThreeAndWhenTheQueuesAreCleared)
         env.sync().officeRetryDelay = std::chrono::milliseconds(60);
         BookPtr book;
         FilePtr file = wordFile(env, book);
-        runTask(env.sync().syncOffice(file));
+        runTask(env.sync().syncOffice(file, env.userId));
         ASSERT_EQ(env.sync().officePdfRetries.size(), 1u);
         // A change of user while the first attempt's pause runs.
         QueueManager::instance().clearAllQueues();

@@ -22,7 +22,7 @@ QCoro::Task<> collect(QCoro::Task<UploadResult> task, std::shared_ptr<Outcome> o
 std::shared_ptr<Outcome> start(SynchronizationService &sync, std::vector<BookUploadRequest> requests)
 {
     auto out = std::make_shared<Outcome>();
-    collect(sync.uploadBooks(std::move(requests)), out);
+    collect(sync.uploadBooks(std::move(requests), CurrentUser::id()), out);
     return out;
 }
 
@@ -158,7 +158,7 @@ TEST(UploadRuns, PermissionErrorsRevertOrRemoveAndReportTheFirst)
     BookUploadRequest a = requestOf(env.local(*deleted->id), items.value(*deleted->id).baseRevision.value_or(0));
     BookUploadRequest b = requestOf(env.local(*readOnly->id), items.value(*readOnly->id).baseRevision.value_or(0));
     std::vector<BookUploadRequest> both{a, b};
-    UploadResult result = runTask(env.sync().uploadBooks(both));
+    UploadResult result = runTask(env.sync().uploadBooks(both, env.userId));
     // The first refusal decides the result; both books are handled.
     EXPECT_EQ(result, ErrorState::deleted);
     EXPECT_EQ(env.local(*deleted->id), nullptr);
@@ -169,7 +169,7 @@ TEST(UploadRuns, PermissionErrorsRevertOrRemoveAndReportTheFirst)
     EXPECT_FALSE(QFileInfo::exists(*BookFolderTree::sectionFolder(*readOnly->id, *added->id)));
 
     std::vector<BookUploadRequest> again{requestOf(local, items.value(*readOnly->id).baseRevision.value_or(0))};
-    result = runTask(env.sync().uploadBooks(again));
+    result = runTask(env.sync().uploadBooks(again, env.userId));
     EXPECT_EQ(result, ErrorState::uneditable);
 }
 

@@ -4,6 +4,8 @@
 #include "net/records/server_model.h"
 #include "l10n/app_localizations.h"
 #include "books/book.h"
+#include "sync/synchronization_service.h"
+#include "account/current_user.h"
 #include "account/person_name.h"
 #include "base/async.h"
 #include "base/error_capture.h"
@@ -215,6 +217,9 @@ void InfoDialogState::cancelCheck()
 
 void InfoDialogState::uploadFiles()
 {
-    lastRepairs = InfoConsistencyCheck::fix(corruptedFiles, data.permission.value_or(0));
+    // The repairs are for the account whose copy of the book was checked.
+    const auto *book = std::get_if<BookPtr>(&object);
+    const QString account = book && *book ? SynchronizationService::accountOf(**book) : CurrentUser::id();
+    lastRepairs = InfoConsistencyCheck::fix(corruptedFiles, data.permission.value_or(0), account);
     setCheckState(repaired);
 }

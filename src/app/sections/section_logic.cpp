@@ -532,6 +532,10 @@ QCoro::Task<> SectionLogic::sync()
         if (guard)
             model.refresh();
         co_return;
+    case Outcome::otherAccount:
+        // Another account signed in meanwhile: nothing of the answer is
+        // this page's any more.
+        co_return;
     case Outcome::changed:
         if (refreshed.server && guard)
             co_await updateBook(refreshed.server);

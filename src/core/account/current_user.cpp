@@ -20,3 +20,9 @@ std::optional<QString> CurrentUser::signedInId()
 }
 
 QString CurrentUser::id() { return signedInId().value_or(QStringLiteral("null")); }
+
+bool CurrentUser::isSignedIn(const QString &account)
+{
+    const std::optional<QString> signedIn = signedInId();
+    return signedIn && !account.isEmpty() && *signedIn == account;
+}

@@ -15,4 +15,8 @@ public:
     // The id the queries compare with: the text "null" while nobody is
     // signed in, so that they find nothing.
     static QString id();
+    // Whether `account` is the one signed in now: work bound to an account
+    // (a request, a transfer, a write into its copy) goes on only while it
+    // is. An empty id is never signed in.
+    static bool isSignedIn(const QString &account);
 };

@@ -48,8 +48,8 @@ const Log bookLog(QString(), Log::Echo::info);
 const QStringList officeTypes = {QStringLiteral("Word"), QStringLiteral("PPT"), QStringLiteral("Excel")};
 
 // Stores the sections, items, headlines and files of a new copy and hands
-// its files to the upload queue.
-QCoro::Task<> storeCopyTree(BookPtr copy)
+// its files to the upload queue, for `account`'s copy.
+QCoro::Task<> storeCopyTree(BookPtr copy, QString account)
 {
     if (!copy->sections)
         co_return;
@@ -66,7 +66,7 @@ QCoro::Task<> storeCopyTree(BookPtr copy)
                 FilePtr file = item->file;
                 // The queue marks the File row uploaded; the tile follows the
                 // progress and an Office file fetches its PDF rendition.
-                TransferQueue::_getInstance()->uploadFile(file, [file](int done, int total) {
+                TransferQueue::_getInstance()->uploadFile(file, account, [file, account](int done, int total) {
                     if (total == 0 || done != total)
                         return;
                     file->isUploaded = true;
@@ -75,7 +75,7 @@ QCoro::Task<> storeCopyTree(BookPtr copy)
                     emit sync.bookTileChanged(file->bookId.value_or(QString()));
                     emit sync.sectionTileChanged(file->sectionId.value_or(QString()));
                     if (officeTypes.contains(file->attachmentType.value_or(QString())))
-                        fireAndForget(sync.syncOffice(file));
+                        fireAndForget(sync.syncOffice(file, account));
                 });
             }
         }
@@ -142,6 +142,7 @@ QCoro::Task<> BookService::storeManualOrder(BookPtr book) { co_await db().update
 
 QCoro::Task<> BookService::sendChanged(std::vector<BookPtr> books)
 {
+    const QString account = CurrentUser::id();
     std::vector<BookUploadRequest> requests;
     for (const BookPtr &book : books) {
         if (!book || !book->id)
@@ -156,7 +157,7 @@ QCoro::Task<> BookService::sendChanged(std::vector<BookPtr> books)
         requests.push_back(SynchronizationService::requestFor(*book, base, book->updateTime));
     }
     if (!requests.empty())
-        co_await SynchronizationService::getInstance().uploadBooks(requests);
+        co_await SynchronizationService::getInstance().uploadBooks(requests, account);
 }
 
 QCoro::Task<bool> BookService::store(BookPtr book, bool isNew)
@@ -178,17 +179,25 @@ QCoro::Task<> BookService::send(BookPtr book, bool coverChanged)
 {
     SynchronizationService &sync = SynchronizationService::getInstance();
     const QString id = book->id.value_or(QString());
+    // The copy saved is this account's: its book, its cover and the
+    // dropping of its cover go in its session, or wait for its next run.
+    const QString account = SynchronizationService::accountOf(*book);
     // Read before the merge: a book the server has never accepted sends
     // its cover from the merge, and only from there.
     const qint64 revision = co_await db().getBaseRevisionById(id);
+    if (!CurrentUser::isSignedIn(account))
+        co_return;
     BookPtr merged = co_await sync.mergeBook(book, nullptr);
     const BookUploadRequest request = SynchronizationService::requestFor(*merged, revision, merged->updateTime);
     std::vector<BookUploadRequest> requests{request};
-    co_await sync.uploadBooks(std::move(requests));
+    co_await sync.uploadBooks(std::move(requests), account);
     if (!book->coverUpdateTime)
-        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
+        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id, account));
     else if (coverChanged && revision != 0)
-        fireAndForget(TransferQueue::_getInstance()->uploadCover(book, SynchronizationService::getCoverUploadFilePath(*book)));
+        // Read from the account's copy when it goes; when another account
+        // is signed in by then it waits, in books.db, for this one's next
+        // run.
+        sync.sendCover(*book, account);
 }
 
 QCoro::Task<UploadResult> BookService::sendWhole(BookPtr book, BookPtr server)
@@ -196,20 +205,32 @@ QCoro::Task<UploadResult> BookService::sendWhole(BookPtr book, BookPtr server)
     // The merge walks every item of the book: after a large change (a copy
     // of thousands of items) it starts on a turn of its own, once the page
     // has been redrawn, rather than holding the loop for both.
+    const QString account = SynchronizationService::accountOf(*book);
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    // Another account signed in meanwhile: its copy is live now, and this
+    // one's change waits in the account's own copy for its next run.
+    if (!CurrentUser::isSignedIn(account))
+        co_return std::nullopt;
     auto &sync = SynchronizationService::getInstance();
     BookPtr merged = co_await sync.mergeBook(book, server);
-    const UploadResult result = co_await sendAsItIs(merged);
+    const UploadResult result = co_await sendTextOf(merged, account);
     const QString id = merged->id.value_or(QString());
-    if (server) {
+    if (server && CurrentUser::isSignedIn(account)) {
         if (const QString cover = merged->cover(); !cover.isEmpty())
             QFile::remove(cover);
-        TransferQueue::_getInstance()->downloadCover(merged, SynchronizationService::getCoverDownloadFilePath(*merged));
+        TransferQueue::_getInstance()->downloadCover(merged, SynchronizationService::getCoverDownloadFilePath(*merged),
+                                                     account);
     }
     co_return result;
 }
 
 QCoro::Task<UploadResult> BookService::sendAsItIs(BookPtr book)
+{
+    const QString account = SynchronizationService::accountOf(*book);
+    co_return co_await sendTextOf(std::move(book), account);
+}
+
+QCoro::Task<UploadResult> BookService::sendTextOf(BookPtr book, QString account)
 {
     // The book as it is now, its text built on a worker: the text of a book
     // of thousands of items holds up the event loop for a tenth of a second
@@ -219,12 +240,13 @@ QCoro::Task<UploadResult> BookService::sendAsItIs(BookPtr book)
     const QString metadata = co_await BookJsonSnapshot::toJsonText(*book);
     const qint64 revision = co_await db().getBaseRevisionById(id);
     std::vector<BookUploadRequest> requests{SynchronizationService::requestFor(metadata, id, revision, updateTime)};
-    const UploadResult result = co_await SynchronizationService::getInstance().uploadBooks(std::move(requests));
+    const UploadResult result = co_await SynchronizationService::getInstance().uploadBooks(std::move(requests), account);
     co_return result;
 }
 
 QCoro::Task<> BookService::sendStored(QStringList ids)
 {
+    const QString account = CurrentUser::id();
     const auto books = co_await db().getBookBeanByIds(ids);
     std::vector<BookUploadRequest> requests;
     for (const BookPtr &book : books) {
@@ -232,7 +254,7 @@ QCoro::Task<> BookService::sendStored(QStringList ids)
         const qint64 revision = co_await db().getBaseRevisionById(id);
         requests.push_back(SynchronizationService::requestFor(*book, revision, book->updateTime));
     }
-    co_await SynchronizationService::getInstance().uploadBooks(requests);
+    co_await SynchronizationService::getInstance().uploadBooks(requests, account);
 }
 
 QCoro::Task<qint64> BookService::baseRevision(QString id)
@@ -245,21 +267,32 @@ QCoro::Task<> BookService::dropReplacedPictures(QString id, qint64 before, QStri
 {
     if (pictures.isEmpty())
         co_return;
+    const QString account = CurrentUser::id();
     const qint64 after = co_await db().getBaseRevisionById(id);
     if (after <= before) {
         Log::writeString(QStringLiteral("map view of %1 not uploaded; its replaced pictures stay on the server").arg(id));
         co_return;
     }
     for (const QString &name : pictures)
-        fireAndForget(MapViewFiles::deleteMapViewContent(id, name));
+        fireAndForget(MapViewFiles::deleteMapViewContent(id, name, account));
 }
 
 QCoro::Task<BookService::Refresh> BookService::refresh(BookPtr book)
 {
     Refresh out;
     const QString id = book->id.value_or(QString());
+    // The copy refreshed is this account's: asked for in its session, and
+    // the answer written only while it is signed in (then its copy is the
+    // live one). An answer that comes once another account has signed in
+    // is dropped: written now it would land in that account's copy and
+    // index; this account's next synchronisation fetches it again.
+    const QString account = SynchronizationService::accountOf(*book);
     BookRequestBean request(std::nullopt, QStringList{id});
-    const auto reply = co_await ApiService::_getInstance().getAllBooksOptimized(std::move(request));
+    const auto reply = co_await ApiService::_getInstance().getAllBooksOptimized(std::move(request), account);
+    if (!CurrentUser::isSignedIn(account)) {
+        out.outcome = Refresh::Outcome::otherAccount;
+        co_return out;
+    }
     // No answer is not an answer without the book: everything stays.
     if (!reply)
         co_return out;
@@ -273,9 +306,13 @@ QCoro::Task<BookService::Refresh> BookService::refresh(BookPtr book)
     }
     const ResponseBookBean r = *found;
     SQLIteService &store = db();
-    const auto items = co_await store.getItems();
+    const auto items = co_await store.getItems(account);
     const auto stored = items.constFind(id);
     const bool known = stored != items.constEnd();
+    if (!CurrentUser::isSignedIn(account)) {
+        out.outcome = Refresh::Outcome::otherAccount;
+        co_return out;
+    }
     if (known && stored->baseRevision == r.baseRevision) {
         book->permission = r.permission.value_or(0);
         co_await store.updateBook(book);
@@ -288,10 +325,14 @@ QCoro::Task<BookService::Refresh> BookService::refresh(BookPtr book)
     row.updateTime = r.updateTime;
     row.ownerId = r.ownerId;
     row.baseRevision = r.baseRevision;
-    row.userId = store._getUserId();
+    row.userId = account;
     {
         // Written whether or not a row was stored for the book before.
         DbBatch batch = co_await store.getBatch();
+        if (!CurrentUser::isSignedIn(account)) {
+            out.outcome = Refresh::Outcome::otherAccount;
+            co_return out;
+        }
         batch.insert(QStringLiteral("Item"), row.toDBJson(), ConflictAlgorithm::Replace);
         co_await batch.commit();
     }
@@ -300,7 +341,7 @@ QCoro::Task<BookService::Refresh> BookService::refresh(BookPtr book)
         BookPtr server = r.metadata;
         server->permission = r.permission.value_or(0);
         server->ownerId = r.ownerId;
-        server->userId = known ? stored->userId : std::optional<QString>(store._getUserId());
+        server->userId = account;
         out.server = server;
     }
     co_return out;
@@ -308,14 +349,17 @@ QCoro::Task<BookService::Refresh> BookService::refresh(BookPtr book)
 
 QCoro::Task<> BookService::sendNew(std::vector<BookPtr> books)
 {
+    const QString account = CurrentUser::id();
     SynchronizationService &sync = SynchronizationService::getInstance();
     std::vector<BookUploadRequest> requests;
     for (const BookPtr &book : books) {
+        if (!CurrentUser::isSignedIn(account))
+            co_return;
         BookPtr merged = co_await sync.mergeBook(book, nullptr);
         requests.push_back(SynchronizationService::requestFor(*merged, 0, merged->updateTime));
     }
     if (!requests.empty())
-        co_await sync.uploadBooks(requests);
+        co_await sync.uploadBooks(requests, account);
 }
 
 QCoro::Task<> BookService::remove(BookPtr book)
@@ -323,16 +367,15 @@ QCoro::Task<> BookService::remove(BookPtr book)
     if (!book || !book->id)
         co_return;
     const QString id = *book->id;
+    const QString account = SynchronizationService::accountOf(*book);
     if (book->hasCover())
-        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
+        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id, account));
     SQLIteService &store = db();
     // Another account of this computer that holds the book keeps its files.
-    const bool shared = (co_await store.booksHeldByOthers({id}, CurrentUser::id())).contains(id);
+    const bool shared = (co_await store.booksHeldByOthers({id}, account)).contains(id);
     if (PathSafety::isUuid(id) && !shared)
         BookFolderTree::removeBookFolder(id);
-    if (book->userId)
-        BookCopyFiles::remove(id, *book->userId);
-    const QString user = CurrentUser::id();
+    BookCopyFiles::remove(id, account);
     const qint64 revision = co_await store.getBaseRevisionById(id);
     co_await store.deleteBook(book);
     co_await store.setItemDelete(id);
@@ -344,7 +387,7 @@ QCoro::Task<> BookService::remove(BookPtr book)
     // is answered before the deletion goes, which then carries the revision
     // it got, and a deletion the server refuses as out of date goes again.
     std::vector<BookUploadRequest> requests{std::move(request)};
-    co_await SynchronizationService::getInstance().uploadBooks(std::move(requests), user);
+    co_await SynchronizationService::getInstance().uploadBooks(std::move(requests), account);
 }
 
 QCoro::Task<> BookService::removeAccountBooks(QString userId)
@@ -424,7 +467,7 @@ QCoro::Task<BookService::Duplicate> BookService::duplicate(QString id, Progress 
     }
     copy->setTitle(copyTitle(stored->title()));
     co_await db().insertBook(copy, copy->manualOrder.value_or(0));
-    co_await storeCopyTree(copy);
+    co_await storeCopyTree(copy, user);
     if (copy->isCanSync && CurrentUser::id() == user) {
         BookUploadRequest::Args args;
         args.metatype = 1;
@@ -442,7 +485,7 @@ QCoro::Task<BookService::Duplicate> BookService::duplicate(QString id, Progress 
             bookLog.entry(QStringLiteral("Duplicate of ") + id + QStringLiteral(" not sent yet: ") + QString::fromUtf8(e.what()));
         }
         if (copy->coverUpdateTime)
-            fireAndForget(TransferQueue::_getInstance()->uploadCover(copy, SynchronizationService::getCoverUploadFilePath(*copy)));
+            SynchronizationService::getInstance().sendCover(*copy, user);
     }
     co_return Duplicate{copy, QString()};
 }
@@ -494,6 +537,7 @@ void BookService::download(BookPtr book, std::function<void(QString)> placed)
     const auto cache = UserCache::cacheFiles();
     SynchronizationService &sync = SynchronizationService::getInstance();
     const QString bookId = book->id.value_or(QString());
+    const QString account = SynchronizationService::accountOf(*book);
     for (const SectionsPtr &section : *book->sections) {
         for (const AttachmentsPtr &item : section->attachments) {
             FilePtr file = item->file;
@@ -506,11 +550,11 @@ void BookService::download(BookPtr book, std::function<void(QString)> placed)
             if (cache && PathSafety::isSafeName(fileId) && PathSafety::isSafeName(name))
                 cached = QDir(*cache).filePath(fileId + QLatin1Char('/') + name);
             if (!place || cached.isEmpty() || !QFileInfo::exists(cached) || QFileInfo::exists(*place)) {
-                sync.downloadFile(file);
+                sync.downloadFile(file, account);
                 continue;
             }
             fireAndForget([](QString to, QString from, std::function<void(QString)> placed, QString id,
-                             FilePtr file) -> QCoro::Task<> {
+                             FilePtr file, QString account) -> QCoro::Task<> {
                 QString written;
                 try {
                     written = co_await FileUtil::saveFile(to, from);
@@ -519,7 +563,7 @@ void BookService::download(BookPtr book, std::function<void(QString)> placed)
                     // through a temporary file), so the server's copy is
                     // fetched instead.
                     bookLog.entry(QStringLiteral("Copy from the view cache failed: ") + QString::fromUtf8(e.what()));
-                    SynchronizationService::getInstance().downloadFile(file);
+                    SynchronizationService::getInstance().downloadFile(file, account);
                     co_return;
                 }
                 if (written.isEmpty())
@@ -527,7 +571,7 @@ void BookService::download(BookPtr book, std::function<void(QString)> placed)
                 if (placed)
                     placed(id);
                 FileUtil::deleteFile(from);
-            }(*place, cached, placed, bookId, file));
+            }(*place, cached, placed, bookId, file, account));
         }
     }
 }

@@ -71,7 +71,7 @@ public:
     // its base revision. With the server's form, the cover is fetched again.
     static QCoro::Task<UploadResult> sendWhole(BookPtr book, BookPtr server = nullptr);
     // Sends a book as it is in memory now (no merge) against its base
-    // revision.
+    // revision, for the account whose copy it is.
     static QCoro::Task<UploadResult> sendAsItIs(BookPtr book);
     // Sends the stored books of these ids against their base revisions.
     static QCoro::Task<> sendStored(QStringList ids);
@@ -84,7 +84,10 @@ public:
 
     // What the server's listing says of one book.
     struct Refresh {
-        enum class Outcome { unreachable, gone, unchanged, changed } outcome = Outcome::unreachable;
+        // otherAccount: another account signed in before the answer came;
+        // nothing was written, and the book's own account fetches it at its
+        // next synchronisation.
+        enum class Outcome { unreachable, gone, unchanged, changed, otherAccount } outcome = Outcome::unreachable;
         // The server's form when it changed (none when it sent no metadata).
         BookPtr server;
     };
@@ -146,4 +149,9 @@ public:
     // here and their downloads stopped; a file never uploaded exists only
     // here and stays.
     static void returnToCloud(BookPtr book);
+
+private:
+    // The same as sendAsItIs, for the account the calling operation bound
+    // when it began.
+    static QCoro::Task<UploadResult> sendTextOf(BookPtr book, QString account);
 };

@@ -1,12 +1,15 @@
 #include "library/file_addresses.h"
 
+#include "account/current_user.h"
 #include "net/api_service.h"
 
 QCoro::Task<std::optional<QString>> FileAddresses::downloadUrl(FileDownloadRequest request)
 {
+    // Asked for in the session of the account signed in now, or not at all.
+    const QString account = CurrentUser::id();
     std::optional<QString> url;
     try {
-        url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(std::move(request));
+        url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(std::move(request), account);
     } catch (...) {
         // No connection, or a reply that is no answer: no address.
         url.reset();
@@ -16,9 +19,10 @@ QCoro::Task<std::optional<QString>> FileAddresses::downloadUrl(FileDownloadReque
 
 QCoro::Task<QString> FileAddresses::previewUrl(FileDownloadRequest request)
 {
+    const QString account = CurrentUser::id();
     QString url;
     try {
-        url = co_await ApiService::_getInstance().getFileUrl(std::move(request));
+        url = co_await ApiService::_getInstance().getFileUrl(std::move(request), account);
     } catch (...) {
         url.clear();
     }

@@ -65,7 +65,7 @@ InfoConsistencyCheck::Repair InfoConsistencyCheck::repairFor(const Finding &find
 }
 
 std::vector<InfoConsistencyCheck::Repair> InfoConsistencyCheck::fix(const std::vector<Finding> &findings,
-                                                                    int permission)
+                                                                    int permission, const QString &account)
 {
     std::vector<Repair> queued;
     for (const Finding &finding : findings) {
@@ -73,15 +73,15 @@ std::vector<InfoConsistencyCheck::Repair> InfoConsistencyCheck::fix(const std::v
         queued.push_back(repair);
         const FilePtr file = finding.item->file;
         if (repair == Repair::upload) {
-            SynchronizationService::getInstance().uploadFile(finding.item);
+            SynchronizationService::getInstance().uploadFile(finding.item, account);
         } else if (repair == Repair::download) {
-            fireAndForget(restoreFromServer(file, *finding.serverEtag));
+            fireAndForget(restoreFromServer(file, *finding.serverEtag, account));
         }
     }
     return queued;
 }
 
-QCoro::Task<bool> InfoConsistencyCheck::restoreFromServer(FilePtr file, QString etag)
+QCoro::Task<bool> InfoConsistencyCheck::restoreFromServer(FilePtr file, QString etag, QString account)
 {
     if (!file)
         co_return false;
@@ -90,7 +90,7 @@ QCoro::Task<bool> InfoConsistencyCheck::restoreFromServer(FilePtr file, QString 
     if (!target)
         co_return false;
     const auto url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(
-        SynchronizationService::getAttachementDownloadFilePath(*file));
+        SynchronizationService::getAttachementDownloadFilePath(*file), account);
     if (!url)
         co_return false;
     const QString temporary = *target + QStringLiteral(".restoring");

@@ -40,11 +40,13 @@ public:
     // matches its record and the user may edit the book; otherwise the
     // server's copy replaces it, when the server has one.
     static Repair repairFor(const Finding &finding, int permission);
-    // Starts the repairs (not awaited); answers what was started, in order.
-    static std::vector<Repair> fix(const std::vector<Finding> &findings, int permission);
+    // Starts the repairs (not awaited) for `account`, whose copy of the book
+    // was checked: nothing goes or comes once another account has signed
+    // in. Answers what was started, in order.
+    static std::vector<Repair> fix(const std::vector<Finding> &findings, int permission, const QString &account);
     // Fetches the server's copy of the file beside the local one and puts it
     // in its place only when it arrived whole with the digest the listing
     // gave (`etag`); otherwise the local file stays as it is. True when the
     // file was replaced.
-    static QCoro::Task<bool> restoreFromServer(FilePtr file, QString etag);
+    static QCoro::Task<bool> restoreFromServer(FilePtr file, QString etag, QString account);
 };

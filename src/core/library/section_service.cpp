@@ -509,7 +509,7 @@ QCoro::Task<> SectionService::queueUploads(std::vector<AttachmentsPtr> items, QS
             if (CurrentUser::id() != user)
                 co_return;
         }
-        sync.uploadFile(items[i]);
+        sync.uploadFile(items[i], user);
     }
 }
 

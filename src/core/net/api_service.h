@@ -193,18 +193,20 @@ public:
     // ---- repository ----
     // Ids of books with the server revision this machine's index holds.
     using KnownRevisions = QHash<QString, qint64>;
+    // Every request below that sends, fetches or writes a copy's state takes
+    // the account whose copy it is, bound by the caller when its operation
+    // starts: it is sent only in that account's session
+    // (HttpPostOptions::account), so work begun for one account never goes
+    // out once another has signed in, and it fails instead.
+    //
     // Book items listed at the revision `known` gives for their id come back
     // with knownRevision set and their book text unread.
     QCoro::Task<std::optional<std::vector<ResponseBookBean>>> getAllBooksOptimized(BookRequestBean request,
+                                                                                   QString account,
                                                                                    KnownRevisions known = {});
-    QCoro::Task<bool> uploadBook(BookUploadRequest request);
-    // The repository and storage requests below that take an `account` are
-    // sent only in that account's session (HttpPostOptions::account): work
-    // queued for one account never goes out once another has signed in.
-    // None: whoever is signed in.
-    QCoro::Task<ResponseBean> uploadBooks(std::vector<BookUploadRequest> requests,
-                                          std::optional<QString> account = std::nullopt);
-    QCoro::Task<ResponseBean> uploadBookReturnResponseBean(BookUploadRequest request);
+    QCoro::Task<bool> uploadBook(BookUploadRequest request, QString account);
+    QCoro::Task<ResponseBean> uploadBooks(std::vector<BookUploadRequest> requests, QString account);
+    QCoro::Task<ResponseBean> uploadBookReturnResponseBean(BookUploadRequest request, QString account);
     // A pre-signed URL request's answer: whether the server granted it (code
     // 200), and the URL the reply holds, if any.
     struct ContentUrl {
@@ -214,25 +216,23 @@ public:
     };
     // Every pre-signed URL (download, upload, Office rendition) is asked for
     // through one step, without the busy overlay.
-    QCoro::Task<ContentUrl> getUploadRepositoryContentUrl(FileUploadRequest request,
-                                                          std::optional<QString> account = std::nullopt);
-    QCoro::Task<std::optional<QString>> getDownloadRepositoryContentUrl(FileDownloadRequest request,
-                                                                        std::optional<QString> account = std::nullopt);
-    QCoro::Task<QString> getFileUrl(FileDownloadRequest request, std::optional<QString> account = std::nullopt);
-    QCoro::Task<bool> deleteFile(FileUploadRequest request, std::optional<QString> account = std::nullopt);
+    QCoro::Task<ContentUrl> getUploadRepositoryContentUrl(FileUploadRequest request, QString account);
+    QCoro::Task<std::optional<QString>> getDownloadRepositoryContentUrl(FileDownloadRequest request, QString account);
+    QCoro::Task<QString> getFileUrl(FileDownloadRequest request, QString account);
+    QCoro::Task<bool> deleteFile(FileUploadRequest request, QString account);
     QCoro::Task<QMap<QString, QString>> getFileMap(QString folderPath);
     // The same listing, but none when the request or its reply failed (an
     // empty map then means the server holds no file there).
     QCoro::Task<std::optional<QMap<QString, QString>>> getFileMapOrNone(QString folderPath);
-    QCoro::Task<> updateBookCoverCache(QString bookId, QString path, QString name,
-                                       std::optional<QString> account = std::nullopt);
-    QCoro::Task<ResponseBean> deleteBookCoverCache(QString bookId);
-    // The map-view picture's transfers; the content goes (or comes) only
-    // while `account` is still signed in.
+    QCoro::Task<> updateBookCoverCache(QString bookId, QString path, QString name, QString account);
+    QCoro::Task<ResponseBean> deleteBookCoverCache(QString bookId, QString account);
+    // The map-view picture's transfers; the content goes (or comes, and is
+    // written into the book's folder) only while `account` is still signed
+    // in.
     QCoro::Task<bool> downloadMapViewFile(QString fileName, FileDownloadRequest request, QString folder,
-                                          std::optional<QString> account = std::nullopt);
+                                          QString account);
     QCoro::Task<bool> uploadMapViewFile(QString fileName, FileUploadRequest request, QString folder,
-                                        std::optional<QString> account = std::nullopt);
+                                        QString account);
     QCoro::Task<bool> downloadQuestionBookFile(QString fileName, FileDownloadRequest request, QString folder);
     QCoro::Task<bool> downloadQuestionBookCover(PublishedQuestionBook book, FileDownloadRequest request, QString folder);
     QCoro::Task<bool> uploadQuestionBookFile(QString fileName, FileUploadRequest request, QString folder);

@@ -648,11 +648,6 @@ qint64 HttpService::maxReplySize() { return state()->replySizeLimit; }
 void HttpService::setReceiveTimeout(std::chrono::milliseconds timeout) { state()->idleTimeout = timeout; }
 std::chrono::milliseconds HttpService::receiveTimeout() { return state()->idleTimeout; }
 
-bool HttpService::mayGoOutFor(const std::optional<QString> &account)
-{
-    return !account || CurrentUser::signedInId() == account;
-}
-
 bool HttpService::sameOrigin(const QString &url, const QString &serverUrl)
 {
     const QUrl a(url);
@@ -708,7 +703,7 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
         // request goes: a sign-in changes the cookie and the signed-in
         // account in one step, so the request goes in its own account's
         // session or not at all.
-        if (!session && !mayGoOutFor(options.account))
+        if (!session && options.account && !CurrentUser::isSignedIn(*options.account))
             throw HttpException("not sent: another account is signed in");
         const QByteArray payload = body.toUtf8();
         const ReceiveOptions receive = jsonReply();
@@ -843,6 +838,13 @@ QCoro::Task<HttpResponse> HttpService::httpPostResponse(QString url, QString bod
 
 QCoro::Task<bool> HttpService::download(QString url, QString folder, QString name)
 {
+    // Written whenever fetched.
+    const std::function<bool()> always;
+    co_return co_await download(std::move(url), std::move(folder), std::move(name), always);
+}
+
+QCoro::Task<bool> HttpService::download(QString url, QString folder, QString name, std::function<bool()> mayWrite)
+{
     if (!PathSafety::isSafeName(name))
         co_return false;
     const QString target = folder + QLatin1Char('/') + name;
@@ -867,7 +869,11 @@ QCoro::Task<bool> HttpService::download(QString url, QString folder, QString nam
         ReceiveOptions receive = jsonReply();
         receive.file = &file;
         const RawReply reply = co_await send(client(), "GET", url, headers, none, nullptr, receive);
-        if (reply.status == 200) {
+        if (reply.status == 200 && mayWrite && !mayWrite()) {
+            // Fetched for a copy that is not where it would go any more: the
+            // temporary file goes, whatever is under the final name stays.
+            file.cancelWriting();
+        } else if (reply.status == 200) {
             if (!file.isOpen() && !file.open(QIODevice::WriteOnly)) // an empty body is an empty file
                 throw std::runtime_error("Cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
             if (!file.commit())

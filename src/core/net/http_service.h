@@ -43,7 +43,8 @@ struct HttpPostOptions {
     // The account the request is sent for: it goes out only in that
     // account's session. When another account (or nobody) is signed in by
     // the time its login cookie is taken, nothing is sent and the request
-    // fails. None: whoever is signed in then.
+    // fails. None: whoever is signed in then (requests that touch no
+    // account's copy of a book).
     std::optional<QString> account;
     // The busy overlay is shown for the whole request.
     bool loading = true;
@@ -113,9 +114,6 @@ public:
     // (of `session` and with its cookie, when one is given).
     static QCoro::Task<HttpHeaders> getHeaders(QString url, bool cookie, bool noContentType,
                                                std::optional<HttpSession> session = std::nullopt);
-    // Whether `account` is the signed-in one (none: no check), as a request
-    // sent for it must be.
-    static bool mayGoOutFor(const std::optional<QString> &account);
     // Whether `url` is on the same origin (scheme, host, port) as `serverUrl`.
     static bool sameOrigin(const QString &url, const QString &serverUrl);
 
@@ -124,6 +122,11 @@ public:
     // an unsafe name, or when the URL is being fetched already. Connection
     // and file errors are thrown after the URL is released.
     static QCoro::Task<bool> download(QString url, QString folder, QString name);
+    // The same, but the fetched file takes its final name only when
+    // `mayWrite` says so once the transfer has ended (nothing is awaited
+    // between the two): a file fetched for one account's copy is dropped
+    // when that copy is no longer where it would go. False then.
+    static QCoro::Task<bool> download(QString url, QString folder, QString name, std::function<bool()> mayWrite);
     // PUT of a file to a pre-signed URL; true only with status 200 and an
     // ETag equal to the file's quoted lower-case MD5.
     static QCoro::Task<bool> upload(QString url, QString filePath);

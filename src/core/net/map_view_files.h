@@ -8,7 +8,7 @@
 // tells the server about its pictures.
 class MapViewFiles {
 public:
-    // Asks the server to delete a picture of the book's map view; true when
-    // it did. Nothing local changes.
-    static QCoro::Task<bool> deleteMapViewContent(QString bookId, QString fileName);
+    // Asks the server, in `account`'s session only, to delete a picture of
+    // the book's map view; true when it did. Nothing local changes.
+    static QCoro::Task<bool> deleteMapViewContent(QString bookId, QString fileName, QString account);
 };

@@ -51,17 +51,15 @@ std::optional<QString> contentPath(const File &file)
 
 using UrlReply = ApiService::ContentUrl;
 
-// The account a transfer is queued for: the one given, else the one signed
-// in now.
-std::optional<QString> accountFor(std::optional<QString> account)
-{
-    return account ? account : CurrentUser::signedInId();
-}
+bool isSignedIn(const QString &account) { return CurrentUser::isSignedIn(account); }
 
-// Whether a transfer for `account` may go out now: its account is the one
-// signed in (a transfer queued with nobody signed in goes only while nobody
-// is).
-bool stillFor(const std::optional<QString> &account) { return CurrentUser::signedInId() == account; }
+// Whether `folder` is `account`'s own copy of the book and that account is
+// signed in: only then may a transfer write into, or read from, that folder
+// for it.
+bool holdsBookFolder(const QString &bookId, const QString &account, const QString &folder)
+{
+    return isSignedIn(account) && BookCopyFiles::folderOf(bookId, account) == folder;
+}
 
 } // namespace
 
@@ -89,11 +87,9 @@ void TransferQueue::keepCallback(const QString &path, TransferCallback callback)
 // ---------------------------------------------------------------------------
 // File downloads
 
-void TransferQueue::downloadFile(const FileDownloadRequest &request, TransferCallback callback,
-                                 std::optional<QString> account)
+void TransferQueue::downloadFile(const FileDownloadRequest &request, QString account, TransferCallback callback)
 {
-    account = accountFor(std::move(account));
-    if (!stillFor(account))
+    if (!isSignedIn(account))
         return;
     waitingDownloads.append(std::make_shared<QueuedDownload>(QueuedDownload{request, std::move(account)}));
     keepCallback(request.filePath.value_or(QString()), std::move(callback));
@@ -113,10 +109,10 @@ QCoro::Task<> TransferQueue::runDownload()
     const int generation = _generation;
 
     std::optional<QString> url;
-    if (stillFor(queued->account)) {
+    if (isSignedIn(queued->account)) {
         try {
             const FileDownloadRequest address = queued->request;
-            const std::optional<QString> account = queued->account;
+            const QString account = queued->account;
             url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(address, account);
         } catch (...) {
             ErrorCapture::report(std::current_exception());
@@ -125,7 +121,7 @@ QCoro::Task<> TransferQueue::runDownload()
     if (!self)
         co_return;
 
-    if (url && runningDownloads.contains(queued) && stillFor(queued->account)) {
+    if (url && runningDownloads.contains(queued) && isSignedIn(queued->account)) {
         const QString path = queued->request.filePath.value_or(QString());
         const QString name = queued->request.fileName.value_or(QString());
         const TransferCallback callback = transferCallbacks.take(path);
@@ -161,10 +157,9 @@ QCoro::Task<bool> TransferQueue::downloadFileDirectly(QString url, QString folde
 // ---------------------------------------------------------------------------
 // Cover downloads
 
-void TransferQueue::downloadCover(BookPtr book, const FileDownloadRequest &request, std::optional<QString> account)
+void TransferQueue::downloadCover(BookPtr book, const FileDownloadRequest &request, QString account)
 {
-    account = accountFor(std::move(account));
-    if (!stillFor(account))
+    if (!isSignedIn(account))
         return;
     waitingCoverDownloads.append(
         std::make_shared<CoverDownloadRequest>(CoverDownloadRequest{std::move(book), request, std::move(account)}));
@@ -185,16 +180,22 @@ QCoro::Task<> TransferQueue::runCoverDownload()
         // Cover downloads outlive a clearing of the queues, but not a change
         // of account: one queued for another account is left for that
         // account's next synchronisation, which finds the cover missing.
+        const QString account = cover->account;
         std::optional<QString> url;
-        if (stillFor(cover->account)) {
+        if (isSignedIn(account)) {
             const FileDownloadRequest address = cover->request;
-            const std::optional<QString> account = cover->account;
             url = co_await ApiService::_getInstance().getDownloadRepositoryContentUrl(address, account);
         }
-        // Into the files of the copy it was asked for (its account's own).
-        const auto folder = BookCopyFiles::folderOf(bookId, cover->book ? cover->book->userId : cover->account);
-        if (url && folder && stillFor(cover->account)) {
-            const bool saved = co_await HttpService::download(*url, *folder, coverFileName);
+        // Into the files of the copy it was asked for (its account's own),
+        // and only while that account is signed in, when the download
+        // begins and when the picture is written.
+        const auto folder = BookCopyFiles::folderOf(bookId, account);
+        if (url && folder && holdsBookFolder(bookId, account, *folder)) {
+            const QString target = *folder;
+            const std::function<bool()> stillItsCopy = [bookId, account, target] {
+                return holdsBookFolder(bookId, account, target);
+            };
+            const bool saved = co_await HttpService::download(*url, target, coverFileName, stillItsCopy);
             if (saved && self)
                 emit coverDownloaded(bookId);
         }
@@ -214,10 +215,9 @@ QCoro::Task<> TransferQueue::runCoverDownload()
 // ---------------------------------------------------------------------------
 // Uploads
 
-void TransferQueue::uploadFile(FilePtr file, TransferCallback onDone, std::optional<QString> account)
+void TransferQueue::uploadFile(FilePtr file, QString account, TransferCallback onDone)
 {
-    account = accountFor(std::move(account));
-    if (!file || !stillFor(account))
+    if (!file || !isSignedIn(account))
         return;
     const QString path = file->attachmentPath.value_or(QString());
     // Two runs of the synchronisation (or a save and a run) may both find
@@ -261,9 +261,9 @@ QCoro::Task<> TransferQueue::runUpload()
     request.mimeType = FileUtil::getMineType(name);
 
     UrlReply reply;
-    if (stillFor(queued->account)) {
+    if (isSignedIn(queued->account)) {
         try {
-            const std::optional<QString> account = queued->account;
+            const QString account = queued->account;
             const UrlReply granted = co_await ApiService::_getInstance().getUploadRepositoryContentUrl(request, account);
             reply = granted;
         } catch (...) {
@@ -277,7 +277,7 @@ QCoro::Task<> TransferQueue::runUpload()
     const bool current = generation == _generation && runningUploads.contains(queued);
     // Another account signed in: the content is not sent. Its own account's
     // next synchronisation finds it not uploaded and queues it again.
-    const bool mayGo = stillFor(queued->account);
+    const bool mayGo = isSignedIn(queued->account);
 
     if (reply.granted && mayGo) {
         TransferCallback callback;
@@ -350,23 +350,25 @@ QCoro::Task<> TransferQueue::runUpload()
         fireAndForget(runUpload());
 }
 
-QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest request, std::optional<QString> account,
+QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest request, QString account,
                                              std::function<void()> leftUnsent)
 {
     if (!book)
         co_return false;
-    account = accountFor(std::move(account));
     // Told once, when the cover is left for its account's next run.
     const auto leave = [&leftUnsent] {
         if (leftUnsent)
             leftUnsent();
     };
-    if (!stillFor(account)) {
+    const QString bookId = book->id.value_or(QString());
+    const auto bookFolder = BookCopyFiles::folderOf(bookId, account);
+    if (!bookFolder)
+        co_return false;
+    if (!holdsBookFolder(bookId, account, *bookFolder)) {
         leave();
         co_return false;
     }
     QPointer<TransferQueue> self(this);
-    const QString bookId = book->id.value_or(QString());
     // A cover is named by its book and its update time: the same cover is
     // sent once, however many runs and saves ask for it meanwhile.
     const QString version = bookId + QLatin1Char('\n') + book->coverUpdateTime.value_or(QString());
@@ -393,16 +395,19 @@ QCoro::Task<bool> TransferQueue::uploadCover(BookPtr book, FileUploadRequest req
     }
     if (!self)
         co_return false;
-    if (!stillFor(account)) {
+    // The picture sent is the one in the account's own copy, read only while
+    // that account is signed in (the file is opened before anything else is
+    // awaited).
+    if (!holdsBookFolder(bookId, account, *bookFolder)) {
         leave();
         co_return false;
     }
 
     if (reply.granted) {
         uploadRetries.remove(bookId);
-        if (!reply.url || !BookFolderTree::bookFolder(bookId))
+        if (!reply.url)
             co_return false;
-        const bool ok = co_await HttpService::upload(*reply.url, book->cover());
+        const bool ok = co_await HttpService::upload(*reply.url, *bookFolder + QLatin1Char('/') + coverFileName);
         if (ok && self)
             sentCovers.insert(version);
         if (ok) {

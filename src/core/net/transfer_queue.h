@@ -21,15 +21,16 @@
 #include <optional>
 
 // Every queued transfer carries the account it was queued for (the account
-// whose copy of the book it serves): it is asked for, sent or fetched only
-// while that account is signed in, never in another account's session.
-// Dropped once another has signed in; that account's next synchronisation
-// queues again what is still missing.
+// whose copy of the book it serves), named by the caller when its operation
+// began: it is asked for, sent, fetched or written only while that account
+// is signed in, never in another account's session nor into another
+// account's copy. Dropped once another has signed in; that account's next
+// synchronisation queues again what is still missing.
 
 // One queued file download.
 struct QueuedDownload {
     FileDownloadRequest request;
-    std::optional<QString> account;
+    QString account;
 };
 
 // One queued cover download: the book whose cover is fetched and the address
@@ -37,13 +38,13 @@ struct QueuedDownload {
 struct CoverDownloadRequest {
     BookPtr book;
     FileDownloadRequest request;
-    std::optional<QString> account;
+    QString account;
 };
 
 // One queued upload of a file item's content.
 struct QueuedUpload {
     FilePtr file;
-    std::optional<QString> account;
+    QString account;
 };
 
 // The work lists through which the API client moves file content: file
@@ -107,25 +108,28 @@ public:
     // Schedules a cover-upload retry; a single-shot timer unless replaced.
     std::function<void(std::chrono::milliseconds, std::function<void()>)> scheduleRetry;
 
-    // `account` below: the account the transfer is for (none: the one signed
-    // in now). A transfer for an account that is not signed in is not queued.
+    // `account` below: the account whose copy the transfer serves. A
+    // transfer for an account that is not signed in is not queued.
     //
     // Queues a file download; `callback` hears (1, 1) after a saved file and
     // (0, 1) after a failed download.
-    void downloadFile(const FileDownloadRequest &request, TransferCallback callback = {},
-                      std::optional<QString> account = std::nullopt);
-    // Queues a cover download.
-    void downloadCover(BookPtr book, const FileDownloadRequest &request, std::optional<QString> account = std::nullopt);
+    void downloadFile(const FileDownloadRequest &request, QString account, TransferCallback callback = {});
+    // Queues a cover download. The cover is written into the account's copy
+    // only while that copy is the live one and its account signed in;
+    // otherwise it is dropped, and the account's next synchronisation finds
+    // it missing and fetches it again.
+    void downloadCover(BookPtr book, const FileDownloadRequest &request, QString account);
     // Queues the upload of a file item's content. Does nothing when the
     // content file is missing. A path already waiting or running is not
     // queued again: the request joins that upload, and its record and
     // callback hear the same outcome.
-    void uploadFile(FilePtr file, TransferCallback onDone = {}, std::optional<QString> account = std::nullopt);
-    // Uploads a book's cover now; a failed URL request is retried after
-    // (count + 1) x 10 seconds, 10 times at most. When another account is
-    // signed in by the time it (or a retry) would go, it is not sent and
+    void uploadFile(FilePtr file, QString account, TransferCallback onDone = {});
+    // Uploads the cover of `account`'s copy of the book now; a failed URL
+    // request is retried after (count + 1) x 10 seconds, 10 times at most.
+    // When another account is signed in by the time it (or a retry) would
+    // go, or the account's copy is not the live one, it is not sent and
     // `leftUnsent` is told, so that its own account sends it later.
-    QCoro::Task<bool> uploadCover(BookPtr book, FileUploadRequest request, std::optional<QString> account = std::nullopt,
+    QCoro::Task<bool> uploadCover(BookPtr book, FileUploadRequest request, QString account,
                                   std::function<void()> leftUnsent = {});
     // Withdraws the queued downloads of one attachment path. A download
     // already handed to the download layer goes on.

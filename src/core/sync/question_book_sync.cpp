@@ -531,7 +531,7 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
     const QString folder = local->baseDirPathOf(userId);
     PublishedQuestionBookDatabase database;
     const BookUploadRequest request = uploadRequestFor(*local);
-    const ResponseBean reply = co_await ApiService::_getInstance().uploadBookReturnResponseBean(request);
+    const ResponseBean reply = co_await ApiService::_getInstance().uploadBookReturnResponseBean(request, userId);
     requireAccount(userId);
     if (!reply.ok()) {
         bookSyncLog.line(QStringLiteral("book %1 not sent: code %2").arg(id, reply.code ? QString::number(*reply.code) : QStringLiteral("none")));
@@ -576,10 +576,10 @@ QCoro::Task<bool> QuestionBookSync::uploadQuestionBookToServer(PublishedQuestion
             if (!stored)
                 bookSyncLog.line(QStringLiteral("cover of %1 not sent").arg(id));
             else
-                fireAndForget(ApiService::_getInstance().updateBookCoverCache(id, QString(), cover));
+                fireAndForget(ApiService::_getInstance().updateBookCoverCache(id, QString(), cover, userId));
         }
     } else {
-        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
+        fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id, userId));
     }
 
     const std::vector<Question> questions = local->questionRecords().value_or(std::vector<Question>{});
@@ -667,9 +667,9 @@ QCoro::Task<QStringList> QuestionBookSync::deleteQuestionBooksFromServer(QString
             continue;
         }
         if (book->hasCover())
-            fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id));
+            fireAndForget(ApiService::_getInstance().deleteBookCoverCache(id, *signedIn));
         const BookUploadRequest request = uploadRequestFor(*book, true);
-        const bool deleted = co_await ApiService::_getInstance().uploadBook(request);
+        const bool deleted = co_await ApiService::_getInstance().uploadBook(request, *signedIn);
         if (!deleted) {
             bookSyncLog.line(QStringLiteral("Failed to delete server Question book. id = ") + id);
             failed << id;
@@ -685,7 +685,7 @@ QCoro::Task<> QuestionBookSync::syncQuestionBook(PublishedQuestionBookPtr book)
         co_return;
     const QString userId = *signedIn;
     BookRequestBean query(std::nullopt, QStringList{*book->id});
-    const std::optional<std::vector<ResponseBookBean>> reply = co_await ApiService::_getInstance().getAllBooksOptimized(query);
+    const std::optional<std::vector<ResponseBookBean>> reply = co_await ApiService::_getInstance().getAllBooksOptimized(query, userId);
     if (!reply || !stillSignedIn(userId))
         co_return;
     PublishedQuestionBookPtr server;

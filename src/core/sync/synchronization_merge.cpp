@@ -501,7 +501,7 @@ bool SynchronizationService::mergeSectionItems(const Book &merged, const Section
     // The book being merged, never what the server's section claims.
     const QString bookId = merged.id.value_or(QString());
     const QString sectionId = server.id.value_or(QString());
-    const std::optional<QString> account = accountOf(merged);
+    const QString account = accountOf(merged);
 
     std::vector<AttachmentsPtr> serverOrder = server.attachments;
     std::map<QString, AttachmentsPtr> index;

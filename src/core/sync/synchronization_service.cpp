@@ -80,7 +80,7 @@ QCoro::Task<> SynchronizationService::synchronizeWithServer()
                     known.insert(it.key(), *it->baseRevision);
         }
         std::optional<std::vector<ResponseBookBean>> reply =
-            co_await ApiService::_getInstance().getAllBooksOptimized(query, std::move(known));
+            co_await ApiService::_getInstance().getAllBooksOptimized(query, userId, std::move(known));
         step("listing");
         if (!reply)
             co_return;
@@ -774,12 +774,12 @@ QCoro::Task<> SynchronizationService::_handleServerBookFiles(BookPtr book)
     co_return;
 }
 
-QCoro::Task<> SynchronizationService::deleteBooks(QStringList ids, std::optional<QString> userId)
+QCoro::Task<> SynchronizationService::deleteBooks(QStringList ids, QString userId)
 {
     const auto keep = keepWhileRunning();
     if (ids.isEmpty())
         co_return;
-    const QString owner = userId.value_or(CurrentUser::id());
+    const QString owner = userId;
     auto &store = SQLIteService::getInstance();
     const SqliteDatabase::InList list = SqliteDatabase::inList(ids);
     QVariantList args = list.params;

@@ -160,9 +160,9 @@ public:
     // Commits the batch, which it keeps until the commit has ended.
     static QCoro::Task<> commitOwned(std::unique_ptr<DbBatch> batch);
     QCoro::Task<> _handleServerBookFiles(BookPtr book);
-    // Removes the account's (by default the signed-in one's) rows of these
-    // books, and the folders of those no other account keeps.
-    QCoro::Task<> deleteBooks(QStringList ids, std::optional<QString> userId = std::nullopt);
+    // Removes the account's rows of these books, and the folders of those no
+    // other account keeps.
+    QCoro::Task<> deleteBooks(QStringList ids, QString userId);
 
     // ---- merge ----
     // What a merge did besides its writes.
@@ -186,11 +186,10 @@ public:
     static bool hasPendingChanges(const Book &book);
 
     // ---- uploads ----
-    // The requests are `account`'s (none: the signed-in account's): they go
-    // only in its session, so nothing at all is sent when another account
-    // is signed in by now (its next run sends them).
-    QCoro::Task<UploadResult> uploadBooks(std::vector<BookUploadRequest> requests,
-                                          std::optional<QString> account = std::nullopt);
+    // The requests are `account`'s, bound when the operation that sends
+    // them began: they go only in its session, so nothing at all is sent
+    // when another account is signed in by now (its next run sends them).
+    QCoro::Task<UploadResult> uploadBooks(std::vector<BookUploadRequest> requests, QString account);
     // One pass for `account`: its conflict passes are sent for it too.
     QCoro::Task<UploadResult> _uploadBooks(std::vector<BookUploadRequest> requests, int depth, QString account);
     // The handlers write the Item rows for `userId`, the account of the run.
@@ -211,18 +210,22 @@ public:
 
     // ---- transfers ----
     // Each transfer is queued for an account, the one whose copy of the book
-    // it serves (none given: the signed-in one), and goes out only while
-    // that account is signed in (TransferQueue).
+    // it serves, and goes out only while that account is signed in
+    // (TransferQueue).
     static FileDownloadRequest getAttachementDownloadFilePath(const File &file);
     static FileUploadRequest getAttachementUploadFilePath(const File &file);
     static FileDownloadRequest getCoverDownloadFilePath(const Book &book);
     static FileUploadRequest getCoverUploadFilePath(const Book &book);
     // The account whose copy the book is (the signed-in one when the record
-    // names none).
-    static std::optional<QString> accountOf(const Book &book);
-    void downloadFile(FilePtr file, std::optional<QString> account = std::nullopt);
-    void uploadFile(AttachmentsPtr attachment, std::optional<QString> account = std::nullopt);
-    QCoro::Task<> syncOffice(FilePtr file, std::optional<QString> account = std::nullopt);
+    // names none: a book made here and not stored yet).
+    static QString accountOf(const Book &book);
+    void downloadFile(FilePtr file, QString account);
+    void uploadFile(AttachmentsPtr attachment, QString account);
+    QCoro::Task<> syncOffice(FilePtr file, QString account);
+    // Sends the cover of `account`'s copy of the book beside the run; when
+    // another account is signed in by the time it would go, it is kept in
+    // books.db and sent at that account's next run.
+    void sendCover(const Book &book, QString account);
     QCoro::Task<> periodicDownload(QString url, QString folder, QString name);
 
     // Empties what the synchronisation holds for the signed-in user: the
@@ -255,7 +258,7 @@ private:
     // server holds of the copy's pictures, unless this copy names the same
     // (its own picture, perhaps still owed).
     static void takeServerPictures(DbBatch &batch, const Book &server, const Book *local);
-    void queueCoverUpload(const Book &book);
+    void queueCoverUpload(const Book &book) { sendCover(book, accountOf(book)); }
     // Map-view pictures being sent, by account, book and name.
     QSet<QString> _picturesOnTheirWay;
     void queueCoverDownload(const Book &book);

@@ -65,9 +65,9 @@ FileUploadRequest SynchronizationService::getCoverUploadFilePath(const Book &boo
     return request;
 }
 
-std::optional<QString> SynchronizationService::accountOf(const Book &book)
+QString SynchronizationService::accountOf(const Book &book)
 {
-    return book.userId ? book.userId : CurrentUser::signedInId();
+    return book.userId ? *book.userId : CurrentUser::signedInId().value_or(QString());
 }
 
 namespace {
@@ -76,37 +76,35 @@ namespace {
 const QString kCoverUploadsKey = QStringLiteral("coverUploadsToRetry");
 } // namespace
 
-void SynchronizationService::queueCoverUpload(const Book &book)
+void SynchronizationService::sendCover(const Book &book, QString account)
 {
-    const std::optional<QString> account = accountOf(book);
     std::function<void()> leftUnsent;
-    if (account && book.id) {
-        Json entry{{"userId", account->toStdString()}, {"bookId", book.id->toStdString()}};
+    if (!account.isEmpty() && book.id) {
+        Json entry{{"userId", account.toStdString()}, {"bookId", book.id->toStdString()}};
         leftUnsent = [entry] { fireAndForget(keepOwed(kCoverUploadsKey, entry, true)); };
     }
-    const auto sent = [](BookPtr book, std::optional<QString> account,
-                         std::function<void()> leftUnsent) -> QCoro::Task<> {
+    const auto sent = [](BookPtr book, QString account, std::function<void()> leftUnsent) -> QCoro::Task<> {
         const bool ok = co_await TransferQueue::_getInstance()->uploadCover(book, getCoverUploadFilePath(*book), account,
                                                                             std::move(leftUnsent));
         // Only bytes the storage confirmed count as held: a cut or refused
         // upload leaves the cover owed, and the next run sends it.
-        if (ok && account && book->id)
-            co_await SQLIteService::getInstance().setServerCover(*book->id, *account, book->coverUpdateTime);
+        if (ok && !account.isEmpty() && book->id)
+            co_await SQLIteService::getInstance().setServerCover(*book->id, account, book->coverUpdateTime);
     };
     fireAndForget(sent(std::make_shared<Book>(book), account, std::move(leftUnsent)));
 }
 
 QCoro::Task<> SynchronizationService::sendPicturesNotOnServer(BookPtr book, bool coverExists)
 {
-    const std::optional<QString> account = accountOf(*book);
+    const QString account = accountOf(*book);
     const QString bookId = book->id.value_or(QString());
     const bool cover = coverExists && book->coverUpdateTime;
     QString picture = book->mapView ? book->mapView->mapViewFileName : QString();
     if (const auto path = BookFolderTree::mapViewPicturePath(bookId, picture); !path || !QFileInfo(*path).isFile())
         picture.clear();
-    if (!account || (!cover && picture.isEmpty()))
+    if (account.isEmpty() || (!cover && picture.isEmpty()))
         co_return;
-    const SQLIteService::ServerPictures held = co_await SQLIteService::getInstance().getServerPictures(bookId, *account);
+    const SQLIteService::ServerPictures held = co_await SQLIteService::getInstance().getServerPictures(bookId, account);
     if (cover && held.cover != book->coverUpdateTime)
         queueCoverUpload(*book);
     if (!picture.isEmpty() && held.mapViewPicture != picture)
@@ -115,8 +113,8 @@ QCoro::Task<> SynchronizationService::sendPicturesNotOnServer(BookPtr book, bool
 
 void SynchronizationService::takeServerPictures(DbBatch &batch, const Book &server, const Book *local)
 {
-    const std::optional<QString> account = accountOf(server);
-    if (!account || !server.id)
+    const QString account = accountOf(server);
+    if (account.isEmpty() || !server.id)
         return;
     const auto pictureOf = [](const Book *book) -> std::optional<QString> {
         if (!book || !book->mapView || book->mapView->mapViewFileName.isEmpty())
@@ -124,9 +122,9 @@ void SynchronizationService::takeServerPictures(DbBatch &batch, const Book &serv
         return book->mapView->mapViewFileName;
     };
     if (!local || server.coverUpdateTime != local->coverUpdateTime)
-        SQLIteService::setServerCover(batch, *server.id, *account, server.coverUpdateTime);
+        SQLIteService::setServerCover(batch, *server.id, account, server.coverUpdateTime);
     if (!local || pictureOf(&server) != pictureOf(local))
-        SQLIteService::setServerMapViewPicture(batch, *server.id, *account, pictureOf(&server));
+        SQLIteService::setServerMapViewPicture(batch, *server.id, account, pictureOf(&server));
 }
 
 QCoro::Task<> SynchronizationService::retryCoverUploads(QString userId)
@@ -236,8 +234,7 @@ QCoro::Task<> SynchronizationService::_deleteServerFile(FileUploadRequest reques
 {
     const auto keep = keepWhileRunning();
     // Asked for in the session of the account that owes it only.
-    const std::optional<QString> account = userId;
-    const bool deleted = co_await ApiService::_getInstance().deleteFile(request, account);
+    const bool deleted = co_await ApiService::_getInstance().deleteFile(request, userId);
     co_await noteStorageDeletion(request, userId, deleted);
 }
 
@@ -368,17 +365,15 @@ std::optional<QString> ownFilePath(const File &file)
 
 std::optional<QString> SynchronizationService::downloadPathOf(const File &file) { return ownFilePath(file); }
 
-void SynchronizationService::downloadFile(FilePtr file, std::optional<QString> account)
+void SynchronizationService::downloadFile(FilePtr file, QString account)
 {
     const auto path = ownFilePath(*file);
     if (!path || QFileInfo::exists(*path))
         return;
-    if (!account)
-        account = CurrentUser::signedInId();
     fireAndForget(syncOffice(file, account));
     QPointer<SynchronizationService> self(this);
     TransferQueue::_getInstance()->downloadFile(
-        getAttachementDownloadFilePath(*file), [self, file, path = *path](int received, int total) {
+        getAttachementDownloadFilePath(*file), account, [self, file, path = *path](int received, int total) {
             if (total == 0 || received != total || !self)
                 return;
             emit self->fileTransferred(file->sectionId.value_or(QString()), file->id.value_or(QString()));
@@ -388,16 +383,16 @@ void SynchronizationService::downloadFile(FilePtr file, std::optional<QString> a
             // edited while its content was on the way.
             if (!file->md5 && QFileInfo::exists(path))
                 fireAndForget(TransferQueue::storeDownloadedMd5(file));
-        }, account);
+        });
 }
 
-void SynchronizationService::uploadFile(AttachmentsPtr attachment, std::optional<QString> account)
+void SynchronizationService::uploadFile(AttachmentsPtr attachment, QString account)
 {
     if (!attachment->file)
         return;
     FilePtr file = attachment->file;
     QPointer<SynchronizationService> self(this);
-    TransferQueue::_getInstance()->uploadFile(file, [self, attachment, file](int received, int total) {
+    TransferQueue::_getInstance()->uploadFile(file, account, [self, attachment, file](int received, int total) {
         if (total == 0 || received != total || !self)
             return;
         // The upload queue has already marked the record and its File row.
@@ -418,10 +413,10 @@ void SynchronizationService::uploadFile(AttachmentsPtr attachment, std::optional
         emit self->fileTransferred(file->sectionId.value_or(QString()), file->id.value_or(QString()));
         emit self->bookTileChanged(file->bookId.value_or(QString()));
         emit self->sectionTileChanged(file->sectionId.value_or(QString()));
-    }, account);
+    });
 }
 
-QCoro::Task<> SynchronizationService::syncOffice(FilePtr file, std::optional<QString> account)
+QCoro::Task<> SynchronizationService::syncOffice(FilePtr file, QString account)
 {
     const auto keep = keepWhileRunning();
     if (!isOffice(file->attachmentType))
@@ -437,7 +432,7 @@ QCoro::Task<> SynchronizationService::syncOffice(FilePtr file, std::optional<QSt
     request.filePath = file->attachmentPath;
     request.fileName = name;
     const QString url = co_await ApiService::_getInstance().getFileUrl(request, account);
-    if (url.isEmpty() || !HttpService::mayGoOutFor(account))
+    if (url.isEmpty() || !CurrentUser::isSignedIn(account))
         co_return;
     if (auto it = officePdfRetries.find(url); it != officePdfRetries.end()) {
         it->second = 0;

@@ -95,16 +95,14 @@ void SynchronizationService::dropPending(const QString &uuid)
     std::erase_if(pendingUploads, [&](const auto &p) { return p.first == uuid; });
 }
 
-QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUploadRequest> requests,
-                                                             std::optional<QString> account)
+QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUploadRequest> requests, QString account)
 {
     const auto keep = keepWhileRunning();
     if (requests.empty())
         co_return std::nullopt;
     // Requests of an account that is no longer signed in wait for its next
     // run: joined to the signed-in account's they would go in its session.
-    const std::optional<QString> signedIn = CurrentUser::signedInId();
-    if (!signedIn || (account && account != signedIn))
+    if (!CurrentUser::isSignedIn(account))
         co_return std::nullopt;
     if (uploading) {
         Waiter waiter;
@@ -130,7 +128,7 @@ QCoro::Task<UploadResult> SynchronizationService::uploadBooks(std::vector<BookUp
         currentRound = std::make_shared<RoundCompleter>();
     auto round = currentRound;
     uploading = true;
-    fireAndForget(_uploadRun(std::move(requests), *signedIn));
+    fireAndForget(_uploadRun(std::move(requests), account));
     co_return co_await RoundCompleter::wait(round);
 }
 
@@ -192,7 +190,7 @@ QCoro::Task<UploadResult> SynchronizationService::_uploadBooks(std::vector<BookU
 {
     const quint64 generation = _generation;
     const QString userId = account;
-    const std::optional<QString> sentFor = account;
+    const QString sentFor = account;
     // A deletion is based on the revision the index holds when it goes out,
     // not when it was made: the book may have been accepted meanwhile (a
     // copy or a new book deleted while its first upload was under way).

@@ -188,6 +188,9 @@ QCoro::Task<bool> ItemLogic::addFile(FilePtr file, int index)
                                                 file->originalFileName.value_or(QString()));
     if (!place || !QFileInfo(*place).isFile())
         co_return false; // an item without its content would never upload
+    // The item is added to this account's copy of the book, and its
+    // content goes up in its session only.
+    const QString account = SynchronizationService::accountOf(*model.book());
     const SectionsPtr section = model.section();
     Attachments::Args args;
     args.id = file->id;
@@ -204,7 +207,7 @@ QCoro::Task<bool> ItemLogic::addFile(FilePtr file, int index)
     const bool stored = co_await storeNewItems(std::move(added), index);
     if (!stored)
         co_return false;
-    SynchronizationService::getInstance().uploadFile(item);
+    SynchronizationService::getInstance().uploadFile(item, account);
     co_return true;
 }
 
@@ -220,6 +223,7 @@ QCoro::Task<QStringList> ItemLogic::addCopies(std::vector<DroppedFile> files, st
 {
     QPointer<ItemPageState> guard(&model);
     const QString bookId = model.book()->id.value_or(QString());
+    const QString account = SynchronizationService::accountOf(*model.book());
     const SectionsPtr section = model.section();
     QStringList skipped;
     std::vector<AttachmentsPtr> items;
@@ -243,7 +247,7 @@ QCoro::Task<QStringList> ItemLogic::addCopies(std::vector<DroppedFile> files, st
     }
     if (upload)
         for (const auto &item : items)
-            SynchronizationService::getInstance().uploadFile(item);
+            SynchronizationService::getInstance().uploadFile(item, account);
     co_return skipped;
 }
 
