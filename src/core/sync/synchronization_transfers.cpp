@@ -176,17 +176,17 @@ void SynchronizationService::uploadMapViewPicture(const Book &book)
     if (!target)
         return;
     target->first.mimeType = FileUtil::getMineType(book.mapView->mapViewFileName);
-    const std::optional<QString> account = accountOf(book);
+    const QString account = accountOf(book);
     const QString bookId = book.id.value_or(QString());
     const QString name = book.mapView->mapViewFileName;
     // Sent once at a time: a run that starts while the last one's upload of
     // the same picture is under way leaves it to that one.
-    const QString key = account.value_or(QString()) + QLatin1Char('\n') + bookId + QLatin1Char('\n') + name;
+    const QString key = account + QLatin1Char('\n') + bookId + QLatin1Char('\n') + name;
     if (_picturesOnTheirWay.contains(key))
         return;
     _picturesOnTheirWay.insert(key);
     const auto sent = [](std::shared_ptr<SynchronizationService> self, QString key, QString bookId, QString name,
-                         FileUploadRequest request, QString folder, std::optional<QString> account) -> QCoro::Task<> {
+                         FileUploadRequest request, QString folder, QString account) -> QCoro::Task<> {
         bool ok = false;
         try {
             ok = co_await ApiService::_getInstance().uploadMapViewFile(name, request, folder, account);
@@ -196,8 +196,8 @@ void SynchronizationService::uploadMapViewPicture(const Book &book)
         }
         self->_picturesOnTheirWay.remove(key);
         // Only bytes the storage confirmed count as held.
-        if (ok && account)
-            co_await SQLIteService::getInstance().setServerMapViewPicture(bookId, *account, name);
+        if (ok && !account.isEmpty())
+            co_await SQLIteService::getInstance().setServerMapViewPicture(bookId, account, name);
     };
     fireAndForget(sent(keepWhileRunning(), key, bookId, name, target->first, target->second, account));
 }
