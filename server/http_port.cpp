@@ -707,7 +707,8 @@ bool HttpPort::listen(quint16 port)
                 // only at the next event on its socket, which may never come.
                 char byte = 0;
                 const ssize_t peeked = ::recv(watch->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-                const bool gone = peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+                const bool gone = watch->received < watch->length
+                    && (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR));
                 if (gone || watch->received < due)
                     watch->shut();
             }
