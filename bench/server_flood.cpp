@@ -7,6 +7,12 @@
 // folder and passwords at their real cost. The figure is the median time of
 // the client's 20 requests (a signed-in getUser on a fresh connection each);
 // the slowest is printed beside it.
+//
+// Then bodies that trickle: 512 connections (128 from 127.0.0.1, the rest
+// from 127.0.0.2-4) each send a sign-in head and one byte of its body, then
+// a byte every 20 s, and open again when closed, for 40 s; meanwhile the
+// client's signed-in getUser goes out twice a second, each on a fresh
+// connection from 127.0.0.1. Its median and slowest time are the figures.
 //   bench_server_flood
 
 #include "report.h"
@@ -104,6 +110,73 @@ double timedRequest(quint16 port, const QByteArray &request)
     return done && answer.startsWith("HTTP/1.1 200") ? double(clock.nsecsElapsed()) / 1e6 : -1;
 }
 
+// A connection that sends a sign-in head and one byte of its body, then a
+// byte every 20 s; opened again whenever the server closes it.
+class TricklingBody {
+public:
+    TricklingBody(quint16 port, const QString &address) : _port(port), _address(address) { open(); }
+    int opened() const { return _opened; }
+
+private:
+    void open()
+    {
+        ++_opened;
+        _socket = connectFrom(_address, _port);
+        QObject::connect(_socket.get(), &QTcpSocket::disconnected, _socket.get(), [this] {
+            QTimer::singleShot(0, [this] { open(); });
+        });
+        static const QByteArray body = R"({"userName":"ann@example.com","password":"password1"})";
+        _socket->write(post("/api/login", "", body).chopped(body.size() - 1));
+        _sent = 1;
+        auto *drip = new QTimer(_socket.get());
+        QObject::connect(drip, &QTimer::timeout, _socket.get(), [this] {
+            if (_sent < body.size())
+                _socket->write(body.mid(_sent++, 1));
+        });
+        drip->start(20000);
+    }
+
+    quint16 _port;
+    QString _address;
+    int _opened = 0;
+    qsizetype _sent = 0;
+    std::unique_ptr<QTcpSocket> _socket;
+};
+
+// The client's getUser while 512 connections trickle bodies for 40 s.
+void trickledBodies(quint16 port, const QByteArray &getUser)
+{
+    std::vector<std::unique_ptr<TricklingBody>> trickles;
+    for (int i = 0; i < 512; ++i)
+        trickles.push_back(std::make_unique<TricklingBody>(port, QStringLiteral("127.0.0.%1").arg(i < 128 ? 1 : 2 + i % 3)));
+    waitUntil([] { return false; }, 1000);
+    std::vector<double> times;
+    int failed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 40000) {
+        const double ms = timedRequest(port, getUser);
+        if (ms < 0)
+            ++failed;
+        else
+            times.push_back(ms);
+        waitUntil([] { return false; }, 500);
+    }
+    int opened = 0;
+    for (const auto &t : trickles)
+        opened += t->opened();
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? 60000 : times[times.size() / 2];
+    std::printf("getUser while 512 connections trickle sign-in bodies for 40 s: median %.1f ms, slowest %.1f ms, "
+                "%d of %zu unanswered; trickling connections opened: %d\n",
+                median, times.empty() ? 0.0 : times.back(), failed, times.size() + size_t(failed), opened);
+    benchreport::report(QStringLiteral("another client's getUser while 512 connections trickle bodies (median over 40 s)"),
+                        median, QStringLiteral("ms"), benchreport::atMost(100), std::nullopt, failed == 0);
+    benchreport::report(QStringLiteral("another client's slowest getUser while 512 connections trickle bodies"),
+                        times.empty() ? 60000 : times.back(), QStringLiteral("ms"), benchreport::atMost(100), std::nullopt,
+                        failed == 0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -179,5 +252,9 @@ int main(int argc, char **argv)
     signIns.clear();
     idle.clear();
     unread.clear();
+    // What the floods left closes first.
+    waitUntil([] { return false; }, 1000);
+
+    trickledBodies(port, getUser);
     return 0;
 }
