@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -69,7 +70,7 @@ private:
             _socket->write(request());
         });
         QObject::connect(_socket.get(), &QTcpSocket::disconnected, _socket.get(), [this] {
-            QTimer::singleShot(0, [this] { next(); });
+            QTimer::singleShot(0, &_context, [this] { next(); });
         });
         _socket->write(request());
     }
@@ -80,6 +81,9 @@ private:
         return post("/api/login", "", R"({"userName":")" + name + R"(","password":"wrong-one"})");
     }
 
+    // What a reconnection waits on: gone with this object (and before its
+    // socket).
+    QObject _context;
     quint16 _port;
     int _index;
     int _sent = 0;
@@ -123,7 +127,7 @@ private:
         ++_opened;
         _socket = connectFrom(_address, _port);
         QObject::connect(_socket.get(), &QTcpSocket::disconnected, _socket.get(), [this] {
-            QTimer::singleShot(0, [this] { open(); });
+            QTimer::singleShot(0, &_context, [this] { open(); });
         });
         static const QByteArray body = R"({"userName":"ann@example.com","password":"password1"})";
         _socket->write(post("/api/login", "", body).chopped(body.size() - 1));
@@ -136,6 +140,7 @@ private:
         drip->start(20000);
     }
 
+    QObject _context;
     quint16 _port;
     QString _address;
     int _opened = 0;
@@ -143,12 +148,19 @@ private:
     std::unique_ptr<QTcpSocket> _socket;
 };
 
-// The client's getUser while 512 connections trickle bodies for 40 s.
+// The client's getUser while 512 connections trickle bodies for 40 s; the
+// trickles run on a thread of their own, as another process would.
 void trickledBodies(quint16 port, const QByteArray &getUser)
 {
+    QThread other;
+    other.start();
+    QObject home;
+    home.moveToThread(&other);
     std::vector<std::unique_ptr<TricklingBody>> trickles;
-    for (int i = 0; i < 512; ++i)
-        trickles.push_back(std::make_unique<TricklingBody>(port, QStringLiteral("127.0.0.%1").arg(i < 128 ? 1 : 2 + i % 3)));
+    QMetaObject::invokeMethod(&home, [&] {
+        for (int i = 0; i < 512; ++i)
+            trickles.push_back(std::make_unique<TricklingBody>(port, QStringLiteral("127.0.0.%1").arg(i < 128 ? 1 : 2 + i % 3)));
+    }, Qt::BlockingQueuedConnection);
     waitUntil([] { return false; }, 1000);
     std::vector<double> times;
     int failed = 0;
@@ -163,8 +175,13 @@ void trickledBodies(quint16 port, const QByteArray &getUser)
         waitUntil([] { return false; }, 500);
     }
     int opened = 0;
-    for (const auto &t : trickles)
-        opened += t->opened();
+    QMetaObject::invokeMethod(&home, [&] {
+        for (const auto &t : trickles)
+            opened += t->opened();
+        trickles.clear();
+    }, Qt::BlockingQueuedConnection);
+    other.quit();
+    other.wait();
     std::sort(times.begin(), times.end());
     const double median = times.empty() ? 60000 : times[times.size() / 2];
     std::printf("getUser while 512 connections trickle sign-in bodies for 40 s: median %.1f ms, slowest %.1f ms, "
