@@ -11,6 +11,12 @@
 // of a few kilobytes whose pages take minutes to draw (each answered without
 // its pictures once the preview's time, 10 s, is up), while the client's
 // getUser is timed again the same way.
+//
+// Then bodies that trickle: 512 connections (128 from 127.0.0.1, the rest
+// from 127.0.0.2-4) each send a sign-in head and one byte of its body, then
+// a byte every 20 s, and open again when closed, for 40 s; meanwhile the
+// client's signed-in getUser goes out twice a second, each on a fresh
+// connection from 127.0.0.1. Its median and slowest time are the figures.
 //   bench_server_flood
 
 #include "report.h"
@@ -24,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -79,6 +86,9 @@ private:
         return post("/api/login", "", R"({"userName":")" + name + R"(","password":"wrong-one"})");
     }
 
+    // What a reconnection waits on: gone with this object (and before its
+    // socket).
+    QObject _context;
     quint16 _port;
     int _index;
     int _sent = 0;
@@ -204,6 +214,84 @@ bool previewStall(ServerThread &thread, quint16 port, const QByteArray &getUser)
     benchreport::report(QStringLiteral("another client's getUser while previews of a crafted PDF stall (median of 20)"),
                         timings.median, QStringLiteral("ms"), benchreport::atMost(100), std::nullopt, timings.failed == 0);
     return timings.failed == 0;
+// A connection that sends a sign-in head and one byte of its body, then a
+// byte every 20 s; opened again whenever the server closes it.
+class TricklingBody {
+public:
+    TricklingBody(quint16 port, const QString &address) : _port(port), _address(address) { open(); }
+    int opened() const { return _opened; }
+
+private:
+    void open()
+    {
+        ++_opened;
+        _socket = connectFrom(_address, _port);
+        QObject::connect(_socket.get(), &QTcpSocket::disconnected, _socket.get(), [this] {
+            QTimer::singleShot(0, &_context, [this] { open(); });
+        });
+        static const QByteArray body = R"({"userName":"ann@example.com","password":"password1"})";
+        _socket->write(post("/api/login", "", body).chopped(body.size() - 1));
+        _sent = 1;
+        auto *drip = new QTimer(_socket.get());
+        QObject::connect(drip, &QTimer::timeout, _socket.get(), [this] {
+            if (_sent < body.size())
+                _socket->write(body.mid(_sent++, 1));
+        });
+        drip->start(20000);
+    }
+
+    QObject _context;
+    quint16 _port;
+    QString _address;
+    int _opened = 0;
+    qsizetype _sent = 0;
+    std::unique_ptr<QTcpSocket> _socket;
+};
+
+// The client's getUser while 512 connections trickle bodies for 40 s; the
+// trickles run on a thread of their own, as another process would.
+void trickledBodies(quint16 port, const QByteArray &getUser)
+{
+    QThread other;
+    other.start();
+    QObject home;
+    home.moveToThread(&other);
+    std::vector<std::unique_ptr<TricklingBody>> trickles;
+    QMetaObject::invokeMethod(&home, [&] {
+        for (int i = 0; i < 512; ++i)
+            trickles.push_back(std::make_unique<TricklingBody>(port, QStringLiteral("127.0.0.%1").arg(i < 128 ? 1 : 2 + i % 3)));
+    }, Qt::BlockingQueuedConnection);
+    waitUntil([] { return false; }, 1000);
+    std::vector<double> times;
+    int failed = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 40000) {
+        const double ms = timedRequest(port, getUser);
+        if (ms < 0)
+            ++failed;
+        else
+            times.push_back(ms);
+        waitUntil([] { return false; }, 500);
+    }
+    int opened = 0;
+    QMetaObject::invokeMethod(&home, [&] {
+        for (const auto &t : trickles)
+            opened += t->opened();
+        trickles.clear();
+    }, Qt::BlockingQueuedConnection);
+    other.quit();
+    other.wait();
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? 60000 : times[times.size() / 2];
+    std::printf("getUser while 512 connections trickle sign-in bodies for 40 s: median %.1f ms, slowest %.1f ms, "
+                "%d of %zu unanswered; trickling connections opened: %d\n",
+                median, times.empty() ? 0.0 : times.back(), failed, times.size() + size_t(failed), opened);
+    benchreport::report(QStringLiteral("another client's getUser while 512 connections trickle bodies (median over 40 s)"),
+                        median, QStringLiteral("ms"), benchreport::atMost(100), std::nullopt, failed == 0);
+    benchreport::report(QStringLiteral("another client's slowest getUser while 512 connections trickle bodies"),
+                        times.empty() ? 60000 : times.back(), QStringLiteral("ms"), benchreport::atMost(100), std::nullopt,
+                        failed == 0);
 }
 
 } // namespace
@@ -274,5 +362,9 @@ int main(int argc, char **argv)
     unread.clear();
 
     previewStall(thread, port, getUser);
+    // What the floods left closes first.
+    waitUntil([] { return false; }, 1000);
+
+    trickledBodies(port, getUser);
     return 0;
 }

@@ -101,8 +101,15 @@ bool FolvanexServer::listenBoth()
         std::lock_guard lock(_mutex);
         settings.connections = unsigned(qMax(1, _limits.connections));
         settings.connectionsPerAddress = unsigned(qMax(1, _limits.connectionsPerAddress));
+        settings.connectionsPerAccount = unsigned(qMax(0, _limits.connectionsPerAccount));
         settings.idleTimeout = _limits.idleTimeout;
         settings.headTimeout = _limits.headTimeout;
+        settings.bodyTimeout = _limits.bodyTimeout;
+        settings.bodyRate = qMax<qint64>(1, _limits.bodyRate);
+        // One share of memory for both ports.
+        settings.heldBodies = std::make_shared<HttpPort::HeldBodies>();
+        settings.heldBodies->limit = _limits.heldBodyBytes;
+        settings.heldBodies->perHolder = _limits.heldBodyBytesPerAccount;
     }
     if (_tls) {
         settings.certificate = _certificate.toPem();
@@ -518,6 +525,10 @@ void FolvanexServer::judgeHead(const HttpPort::ExchangePtr &exchange)
         // comes through; any other body is held, within the API's cap.
         if (!refusal && isStorage(exchange->url))
             spoolFolder = _store ? _store->spoolFolder() : QDir::tempPath();
+        // The account the request acts for, by its signed URL or its
+        // session: its connection is kept while room is made for others.
+        if (!refusal)
+            exchange->holder = holderOf(*exchange);
     }
     if (refusal) {
         HttpPort::Answer answer = answerOf(Request(), *refusal, Fault());
@@ -525,6 +536,17 @@ void FolvanexServer::judgeHead(const HttpPort::ExchangePtr &exchange)
         return;
     }
     exchange->admit(spoolFolder);
+}
+
+QString FolvanexServer::holderOf(const HttpPort::Exchange &exchange) const
+{
+    if (isStorage(exchange.url)) {
+        const auto signature = _signatures.constFind(QUrlQuery(exchange.url).queryItemValue(QStringLiteral("X-Signature")));
+        return signature != _signatures.constEnd() ? signature->userId : QString();
+    }
+    Request request;
+    request.headers = exchange.headers;
+    return sessionUser(request).value_or(QString());
 }
 
 void FolvanexServer::serveExchange(const HttpPort::ExchangePtr &exchange)

@@ -247,11 +247,14 @@ public:
         std::chrono::seconds codeLifetime{30 * 60};
         std::chrono::seconds signedUrlLifetime{3600};
         // Connections, on each port (taken when the server starts): how many
-        // it holds in all and from one address, how long one may send and
-        // take nothing, and how long a request's head may take from the
-        // connection's start or the last answer on it.
+        // it holds in all and from one host (every loopback address is one),
+        // how many of them one account keeps when room is made for others,
+        // how long one may send and take nothing, how long a request's head
+        // may take from the connection's start or the last answer on it, and
+        // how fast a body must come once its grace is over.
         int connections = 512;
         int connectionsPerAddress = 128;
+        int connectionsPerAccount = 16;
         std::chrono::seconds idleTimeout{60};
         std::chrono::seconds headTimeout{30};
         // Sign-ups: how many may be asked from one host and in all in the
@@ -284,6 +287,14 @@ public:
         // answered without its pictures.
         std::chrono::milliseconds previewTime{10000};
         int previewDrawings = 2;
+        std::chrono::seconds bodyTimeout{30};
+        qint64 bodyRate = 64 * 1024; // bytes a second
+        // Bodies held in memory (all but stored files) while they arrive
+        // and until answered, on both ports: in all, and of one account (or
+        // of every request without one, together); one of at most 64 KB is
+        // always taken.
+        qint64 heldBodyBytes = 256LL * 1024 * 1024;
+        qint64 heldBodyBytesPerAccount = 64LL * 1024 * 1024;
     };
     void setLimits(const Limits &limits);
     Limits limits() const;
@@ -551,6 +562,8 @@ private:
     // What the ports ask: a request's head is in (admit its body or refuse
     // it), its body is whole (answer it).
     void judgeHead(const HttpPort::ExchangePtr &exchange);
+    // The account a request acts for (empty: none); under _mutex.
+    QString holderOf(const HttpPort::Exchange &exchange) const;
     void serveExchange(const HttpPort::ExchangePtr &exchange);
     // Serves a request as it came, with its faults; `respond` gets the
     // answer, now or later (a delay).

@@ -11,6 +11,7 @@
 #include <microhttpd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -19,6 +20,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 SpooledBody::~SpooledBody()
@@ -38,16 +41,65 @@ bool SpooledBody::sync() const
     return synced;
 }
 
+bool HttpPort::HeldBodies::take(const QString &holder, qint64 bytes)
+{
+    if (bytes <= small)
+        return true;
+    std::lock_guard lock(_mutex);
+    qint64 &own = _byHolder[holder];
+    if (_held + bytes > limit || own + bytes > perHolder) {
+        if (own == 0)
+            _byHolder.remove(holder);
+        return false;
+    }
+    _held += bytes;
+    own += bytes;
+    return true;
+}
+
+void HttpPort::HeldBodies::give(const QString &holder, qint64 bytes)
+{
+    if (bytes <= small)
+        return;
+    std::lock_guard lock(_mutex);
+    _held -= bytes;
+    if ((_byHolder[holder] -= bytes) <= 0)
+        _byHolder.remove(holder);
+}
+
+qint64 HttpPort::HeldBodies::held() const
+{
+    std::lock_guard lock(_mutex);
+    return _held;
+}
+
 using Clock = std::chrono::steady_clock;
 
-// A connection as the head deadline sees it: waiting for a head since when,
-// and its socket, to be shut when the head is late (the port's thread then
-// sees the connection end and closes it itself).
+// What a connection may take for its head (its buffer in libmicrohttpd).
+constexpr qsizetype kHeadBytes = 64 * 1024;
+
+// A connection as the deadlines see it: waiting for a head since when, or
+// reading a body since when and how much of it came; its host and the
+// account its request acts for, when room is made; and its socket, to be
+// shut when it is late or must make room (the port's thread then sees the
+// connection end and closes it itself).
 struct ConnectionWatch {
     int fd = -1;
+    QString host;
     Clock::time_point since;
     bool awaitingHead = true;
+    bool reading = false;
+    QString holder;
+    qint64 length = 0;
+    std::atomic<qint64> received{0};
     bool cut = false;
+
+    void shut()
+    {
+        if (!cut && fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+        cut = true;
+    }
 };
 
 struct HttpPort::Shared : std::enable_shared_from_this<HttpPort::Shared> {
@@ -80,6 +132,12 @@ struct HttpPort::Exchange::State {
     QCryptographicHash md5{QCryptographicHash::Md5};
     qint64 received = 0;
     bool failed = false;
+    // The connection's watch: read on the port's thread while the request
+    // is being read, and under the mutex while the connection is set aside.
+    ConnectionWatch *watch = nullptr;
+    // What the body holds of the bytes held in memory, until answered.
+    qint64 held = 0;
+    QString heldBy;
 
     ~State()
     {
@@ -87,6 +145,14 @@ struct HttpPort::Exchange::State {
             ::close(spoolFd);
         if (!spoolPath.isEmpty())
             QFile::remove(spoolPath);
+        release();
+    }
+
+    void release()
+    {
+        if (held > 0)
+            shared->settings.heldBodies->give(heldBy, held);
+        held = 0;
     }
 
     // Sets the connection aside (on the port's thread, in a callback of it);
@@ -127,7 +193,16 @@ void HttpPort::Exchange::admit(const QString &spoolFolder)
     }
     int fd = -1;
     QString path;
-    if (!spoolFolder.isEmpty()) {
+    if (spoolFolder.isEmpty()) {
+        // Held in memory until answered: within the bytes all bodies, and
+        // this account's, may hold.
+        if (!s.shared->settings.heldBodies->take(holder, length)) {
+            answer(s.shared->host.refusal(503, QStringLiteral("Server busy")));
+            return;
+        }
+        s.held = length;
+        s.heldBy = holder;
+    } else {
         // A name nobody can guess or hold already.
         path = QDir(spoolFolder).filePath(QStringLiteral(".upload-") + QString::fromLatin1(randomHex(16)));
         fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -141,6 +216,14 @@ void HttpPort::Exchange::admit(const QString &spoolFolder)
         s.spoolPath = path;
         s.phase = State::Phase::reading;
         fd = -1;
+        // The body's deadline runs from now.
+        if (ConnectionWatch *watch = s.watch) {
+            watch->reading = true;
+            watch->since = Clock::now();
+            watch->holder = holder;
+            watch->length = length;
+            watch->received = 0;
+        }
     });
     if (fd >= 0) {
         ::close(fd);
@@ -151,6 +234,8 @@ void HttpPort::Exchange::admit(const QString &spoolFolder)
 void HttpPort::Exchange::answer(Answer answer)
 {
     State &s = *_state;
+    // The body is no longer held once the request is answered.
+    s.release();
     s.resume([&] {
         s.answer = std::move(answer);
         s.phase = State::Phase::answered;
@@ -254,6 +339,8 @@ void noteHead(HttpPort::Shared &shared, MHD_Connection *connection, bool awaitin
     std::lock_guard lock(shared.mutex);
     if (ConnectionWatch *watch = watchOf(connection)) {
         watch->awaitingHead = awaiting;
+        watch->reading = false;
+        watch->holder.clear();
         watch->since = Clock::now();
     }
 }
@@ -264,11 +351,50 @@ MHD_Result collectHeader(void *cls, MHD_ValueKind, const char *key, const char *
     return MHD_YES;
 }
 
+struct RawHeader {
+    const char *key;
+    size_t keySize;
+    const char *value;
+    size_t valueSize;
+};
+
+MHD_Result collectRaw(void *cls, MHD_ValueKind, const char *key, size_t keySize, const char *value, size_t valueSize)
+{
+    static_cast<std::vector<RawHeader> *>(cls)->push_back({key, keySize, value, valueSize});
+    return MHD_YES;
+}
+
+// Whether a header line of the head was folded onto the next (a line that
+// begins with a space or a tab). libmicrohttpd takes such a line in without
+// saying so, and gives that header's name and value from places other than
+// the line it read: its value then no longer follows its name on one line.
+// Every other header's value follows its name, past the colon and blanks.
+bool headHasFoldedLine(MHD_Connection *connection)
+{
+    std::vector<RawHeader> raw;
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &collectRaw, &raw);
+    for (const RawHeader &header : raw) {
+        if (!header.key || !header.value)
+            return true;
+        const char *nameEnd = header.key + header.keySize;
+        // Both lie in the connection's buffer (kHeadBytes) when on one line.
+        if (header.value <= nameEnd || header.value - header.key > kHeadBytes)
+            return true;
+        for (const char *c = nameEnd; c < header.value; ++c) {
+            if (*c != ':' && *c != '\0' && *c != ' ' && *c != '\t')
+                return true;
+        }
+    }
+    return false;
+}
+
 // Takes in another piece of a body; false when it cannot be kept.
 bool take(Exchange &exchange, const char *data, size_t size)
 {
     State &s = exchange.state();
     s.received += qint64(size);
+    if (s.watch)
+        s.watch->received = s.received;
     if (s.failed)
         return false;
     if (s.spoolFd < 0) {
@@ -320,29 +446,39 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
     switch (s.phase) {
     case State::Phase::fresh: {
         s.connection = connection;
+        s.watch = watchOf(connection);
         noteHead(*shared, connection, false);
         exchange->method = method;
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &collectHeader, &exchange->headers);
         if (const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
             exchange->peer = QHostAddress(info->client_addr).toString();
         exchange->port = shared->port;
-        // The body's length is its declared one, given once: a coded body
-        // (no length to judge from the head) and a length given twice are
-        // refused here.
+        // A coded body (no length to judge from the head), a length given
+        // twice and a folded line are refused here.
         int lengths = 0;
         for (const auto &[name, value] : exchange->headers) {
             if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0)
                 return queue(connection, shared->host.refusal(411, QStringLiteral("Length required")), exchange);
-            if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+            if (name.compare("content-length", Qt::CaseInsensitive) == 0)
                 ++lengths;
-                bool digits = !value.isEmpty() && value.size() <= 18;
-                for (const char c : value)
-                    digits = digits && c >= '0' && c <= '9';
-                exchange->length = digits ? value.toLongLong() : -1;
-            }
         }
-        if (lengths > 1 || exchange->length < 0)
+        if (lengths > 1)
             return queue(connection, shared->host.refusal(400, QStringLiteral("Bad Content-Length")), exchange);
+        if (headHasFoldedLine(connection))
+            return queue(connection, shared->host.refusal(400, QStringLiteral("Folded header line")), exchange);
+        // The body's length is the one libmicrohttpd reads the body by (it
+        // refused the head already when that is not plain digits).
+        const char *declared = nullptr;
+        size_t declaredSize = 0;
+        if (MHD_lookup_connection_value_n(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH,
+                                          strlen(MHD_HTTP_HEADER_CONTENT_LENGTH), &declared, &declaredSize)
+                == MHD_YES
+            && declared) {
+            bool ok = false;
+            exchange->length = QByteArray(declared, qsizetype(declaredSize)).toLongLong(&ok);
+            if (!ok || exchange->length < 0)
+                return queue(connection, shared->host.refusal(400, QStringLiteral("Bad Content-Length")), exchange);
+        }
         // A request with no body is judged and answered once it is whole:
         // an answer given from the head alone ends the connection.
         if (exchange->length == 0) {
@@ -366,6 +502,11 @@ MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *, const 
         }
         if (s.received < exchange->length)
             return MHD_YES;
+        {
+            std::lock_guard lock(shared->mutex);
+            if (s.watch)
+                s.watch->reading = false;
+        }
         if (!closeSpool(*exchange)) {
             s.phase = State::Phase::sent;
             return queue(connection, shared->host.refusal(500, QStringLiteral("The upload could not be stored")), exchange);
@@ -406,6 +547,52 @@ void onCompleted(void *cls, MHD_Connection *connection, void **context, MHD_Requ
     noteHead(*static_cast<HttpPort::Shared *>(cls), connection, true);
 }
 
+// The host a connection comes from: every address of the loopback is one.
+QString hostOf(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr)
+        return {};
+    const QHostAddress address(info->client_addr);
+    if (address.isLoopback())
+        return QStringLiteral("loopback");
+    return address.toString();
+}
+
+// Makes room for a new connection when its host, or the port, holds more
+// than it may: the connection that has waited longest for a head, or for
+// the body of a request that acts for no account (or for one that holds
+// more than its share), is closed; the new one itself when there is none.
+void makeRoom(HttpPort::Shared &shared, ConnectionWatch *fresh)
+{
+    const HttpPort::Settings &settings = shared.settings;
+    unsigned all = 0;
+    unsigned fromHost = 0;
+    QHash<QString, unsigned> byHolder;
+    for (const ConnectionWatch *watch : shared.watches) {
+        if (watch->cut)
+            continue;
+        ++all;
+        fromHost += watch->host == fresh->host ? 1 : 0;
+        if (watch->reading && !watch->holder.isEmpty())
+            ++byHolder[watch->holder];
+    }
+    const bool hostFull = fromHost > settings.connectionsPerAddress;
+    if (!hostFull && all <= settings.connections)
+        return;
+    ConnectionWatch *victim = nullptr;
+    for (ConnectionWatch *watch : shared.watches) {
+        if (watch == fresh || watch->cut || (hostFull && watch->host != fresh->host))
+            continue;
+        const bool idle = watch->awaitingHead;
+        const bool anonymousBody = watch->reading
+            && (watch->holder.isEmpty() || byHolder.value(watch->holder) > settings.connectionsPerAccount);
+        if ((idle || anonymousBody) && (!victim || watch->since < victim->since))
+            victim = watch;
+    }
+    (victim ? victim : fresh)->shut();
+}
+
 void onConnection(void *cls, MHD_Connection *connection, void **socketContext, MHD_ConnectionNotificationCode code)
 {
     auto *shared = static_cast<HttpPort::Shared *>(cls);
@@ -414,9 +601,11 @@ void onConnection(void *cls, MHD_Connection *connection, void **socketContext, M
         auto *watch = new ConnectionWatch;
         if (const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
             watch->fd = info->connect_fd;
+        watch->host = hostOf(connection);
         watch->since = Clock::now();
         shared->watches.insert(watch);
         *socketContext = watch;
+        makeRoom(*shared, watch);
     } else {
         auto *watch = static_cast<ConnectionWatch *>(*socketContext);
         shared->watches.erase(watch);
@@ -467,10 +656,12 @@ bool HttpPort::listen(quint16 port)
         {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&onCompleted), _shared.get()},
         {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&onConnection), _shared.get()},
         {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(settings.idleTimeout.count()), nullptr},
-        {MHD_OPTION_CONNECTION_LIMIT, intptr_t(settings.connections), nullptr},
-        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, intptr_t(settings.connectionsPerAddress), nullptr},
+        // The limits in all and per host are kept by making room (above);
+        // libmicrohttpd's own, a little higher, bounds the connections being
+        // closed meanwhile.
+        {MHD_OPTION_CONNECTION_LIMIT, intptr_t(settings.connections + settings.connections / 4 + 8), nullptr},
         // A head may take this much (a read buffer of the connection's).
-        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(64 * 1024), nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(kHeadBytes), nullptr},
         // Heads that could be read two ways (a folded line, a request with
         // no host) are refused rather than guessed at.
         {MHD_OPTION_STRICT_FOR_CLIENT, intptr_t(1), nullptr},
@@ -478,6 +669,10 @@ bool HttpPort::listen(quint16 port)
     if (tls) {
         options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char *>(settings.certificate.constData())});
         options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char *>(settings.key.constData())});
+        // TLS 1.2 and later only: 1.0 and 1.1 have no cipher left that
+        // stands.
+        static const char priorities[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
+        options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char *>(priorities)});
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
     const unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | (tls ? MHD_USE_TLS : 0);
@@ -488,18 +683,34 @@ bool HttpPort::listen(quint16 port)
     const MHD_DaemonInfo *info = MHD_get_daemon_info(_shared->daemon, MHD_DAEMON_INFO_BIND_PORT);
     _port = info ? info->port : 0;
     _shared->port = _port;
-    // A head that does not come in time ends its connection: it would
-    // otherwise be held a byte at a time, each byte starting the idle
+    // A head or a body that does not come in time ends its connection: it
+    // would otherwise be held a byte at a time, each byte starting the idle
     // timeout again.
     _watch = new QTimer(_shared->host.home);
-    _watch->setInterval(std::clamp<int>(int(settings.headTimeout.count() * 1000 / 4), 100, 1000));
+    const auto shortest = std::min(settings.headTimeout, settings.bodyTimeout);
+    _watch->setInterval(std::clamp<int>(int(shortest.count() * 1000 / 4), 100, 1000));
     QObject::connect(_watch, &QTimer::timeout, _watch, [shared = _shared.get()] {
-        const auto late = Clock::now() - shared->settings.headTimeout;
+        const Settings &settings = shared->settings;
+        const auto now = Clock::now();
         std::lock_guard lock(shared->mutex);
         for (ConnectionWatch *watch : shared->watches) {
-            if (watch->awaitingHead && !watch->cut && watch->since <= late && watch->fd >= 0) {
-                ::shutdown(watch->fd, SHUT_RDWR);
-                watch->cut = true;
+            if (watch->cut || watch->fd < 0)
+                continue;
+            if (watch->awaitingHead && watch->since <= now - settings.headTimeout) {
+                watch->shut();
+            } else if (watch->reading) {
+                // What must have come by now: the whole of it, or as much as
+                // the rate asks since the grace ran out.
+                const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(now - watch->since - settings.bodyTimeout);
+                const qint64 due = late.count() < 0 ? 0 : std::min(watch->length, qint64(late.count()) * settings.bodyRate / 1000 + 1);
+                // A client that went while the request was set aside is seen
+                // only at the next event on its socket, which may never come.
+                char byte = 0;
+                const ssize_t peeked = ::recv(watch->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+                const bool gone = watch->received < watch->length
+                    && (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR));
+                if (gone || watch->received < due)
+                    watch->shut();
             }
         }
     });

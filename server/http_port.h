@@ -6,9 +6,12 @@
 #include <QString>
 #include <QUrl>
 
+#include <QHash>
+
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QFile;
 class QObject;
@@ -67,6 +70,11 @@ public:
         quint16 port = 0; // the port it came to
         qint64 length = 0; // the declared body length
         QUrl url; // what `home` made of the target (kept for it)
+        // The account the request acts for (its session's, or its signed
+        // URL's), set by `home` before it admits the body; empty: none. Its
+        // connection is kept when others make room, and its body counts
+        // against that account's share of what is held in memory.
+        QString holder;
         // The body once whole: in memory, or (admitted with a spool folder)
         // in a file.
         QByteArray body;
@@ -97,11 +105,44 @@ public:
         std::function<Answer(int status, const QString &message)> refusal;
     };
 
+    // The bytes of bodies held in memory while they arrive and until they
+    // are answered, shared by the ports of one server. A body of at most
+    // `small` is always taken (the connection count bounds those); a larger
+    // one only while all of them stay within `limit` and those of its
+    // account (or of every request without one, together) within
+    // `perHolder`; past that it is refused from its head.
+    class HeldBodies {
+    public:
+        qint64 small = 64 * 1024;
+        qint64 limit = 256LL * 1024 * 1024;
+        qint64 perHolder = 64LL * 1024 * 1024;
+        bool take(const QString &holder, qint64 bytes);
+        void give(const QString &holder, qint64 bytes);
+        qint64 held() const;
+
+    private:
+        mutable std::mutex _mutex;
+        qint64 _held = 0;
+        QHash<QString, qint64> _byHolder;
+    };
+
     struct Settings {
         std::chrono::seconds idleTimeout{60}; // a connection with nothing sent or taken
         std::chrono::seconds headTimeout{30}; // from a connection's start or last answer to the next whole head
+        // A body must come at `bodyRate` bytes a second on average once
+        // `bodyTimeout` has passed since its head (a small one: whole by
+        // then), however slowly it trickles in.
+        std::chrono::seconds bodyTimeout{30};
+        qint64 bodyRate = 64 * 1024;
+        // In all, and from one host (every address of the loopback is one
+        // host: any local process may take any of them). Past either, the
+        // connection that waited longest for a head, or for a body of a
+        // request without an account, is closed to make room; the
+        // connections of an account are kept, up to `connectionsPerAccount`.
         unsigned connections = 512;
         unsigned connectionsPerAddress = 128;
+        unsigned connectionsPerAccount = 16;
+        std::shared_ptr<HeldBodies> heldBodies = std::make_shared<HeldBodies>();
         // PEM; both set: TLS.
         QByteArray certificate;
         QByteArray key;

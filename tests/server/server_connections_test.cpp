@@ -16,11 +16,14 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -273,4 +276,152 @@ TEST_F(ServerConnections, FilesOfAnyNameAreStored)
     const QByteArray other = "/storage/" + QUrl::toPercentEncoding(QStringLiteral("ANN1_book/My File.pdf")) + "?X-Signature="
         + token.toLatin1();
     EXPECT_EQ(rawRequest(server.storagePort(), wholeRequest("PUT", other, "x"), {}).status, 403);
+}
+
+// Bodies that trickle in (a sign-in head and a byte now and then, from any
+// address of the loopback, which is one host) lock nobody out: a signed-in
+// client is served at once while they hold every connection the host may
+// have, each is closed once its grace is over and it lags behind the rate,
+// and a body sent in time is taken whole.
+TEST_F(ServerConnections, TricklingBodiesLockNobodyOut)
+{
+    FolvanexServer limited;
+    limited.setPasswordIterations(1000);
+    FolvanexServer::Limits limits;
+    limits.connectionsPerAddress = 8;
+    limits.bodyTimeout = std::chrono::seconds(2);
+    limits.bodyRate = 1024;
+    limited.setLimits(limits);
+    ASSERT_TRUE(limited.start());
+    limited.addUser(QStringLiteral("bob@example.com"), QStringLiteral("password1"));
+    const QByteArray cookie = rawLogin(limited.port(), QStringLiteral("bob@example.com"), QStringLiteral("password1"));
+    ASSERT_FALSE(cookie.isEmpty());
+    const QByteArray signIn = R"({"userName":"bob@example.com","password":"password1"})";
+
+    std::vector<std::unique_ptr<QTcpSocket>> trickles;
+    for (int i = 0; i < 12; ++i) {
+        trickles.push_back(connectFrom(QStringLiteral("127.0.0.%1").arg(i < 8 ? 1 : 2 + i % 3), limited.port()));
+        trickles.back()->write(postHead(QStringLiteral("/api/login"), "", signIn.size()) + signIn.left(1));
+    }
+    qsizetype sent = 1;
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        ++sent;
+        for (const auto &socket : trickles) {
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(signIn.mid(sent - 1, 1));
+        }
+    });
+    drip.start(400);
+    QTest::qWait(500);
+    int open = 0;
+    for (const auto &socket : trickles)
+        open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    EXPECT_LE(open, 8);
+
+    const RawReply user = rawRequest(limited.port(), "GET /api/getUser HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie + "\r\n\r\n", {});
+    EXPECT_EQ(user.status, 200);
+    EXPECT_EQ(replyCode(user.body), 200);
+    const RawReply whole = rawPost(limited.port(), QStringLiteral("/api/login"), "", signIn);
+    EXPECT_EQ(replyCode(whole.body), 200) << whole.bytes.toStdString();
+
+    EXPECT_TRUE(waitUntil([&] {
+        return std::none_of(trickles.begin(), trickles.end(),
+                            [](const auto &socket) { return socket->state() == QAbstractSocket::ConnectedState; });
+    }, 10000));
+    EXPECT_LT(sent, signIn.size());
+}
+
+// An upload whose client goes while its head is still being judged leaves
+// no file behind and frees its connection at once, not at the idle timeout.
+TEST_F(ServerConnections, AnUploadClosedWhileJudgedFreesItsFileAndConnection)
+{
+    QTemporaryDir folder;
+    FolvanexServer limited;
+    FolvanexServer::Limits limits;
+    limits.connectionsPerAddress = 2;
+    limited.setLimits(limits);
+    ASSERT_TRUE(limited.openStore(folder.path()));
+    const QString bob = limited.addUser(QStringLiteral("bob@example.com"), QStringLiteral("password1"));
+    limited.repository().putBook(bob, Json{{"id", "BOB1"}});
+    ASSERT_TRUE(limited.start());
+    auto uploads = [&] {
+        return QDir(QDir(folder.path()).filePath(QStringLiteral("files")))
+            .entryInfoList({QStringLiteral(".upload-*")}, QDir::Files | QDir::Hidden);
+    };
+    const QString key = QStringLiteral("BOB1_book/film.bin");
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray whole = wholeRequest("PUT", signedTargetOf(limited.presign(key, "PUT", bob)), QByteArray(4 * 1024 * 1024, 'z'));
+        QTcpSocket cut;
+        cut.connectToHost(QHostAddress::LocalHost, limited.storagePort());
+        ASSERT_TRUE(cut.waitForConnected(5000));
+        cut.write(whole.left(1024 * 1024));
+        cut.waitForBytesWritten(5000);
+        // Gone before the server's thread judged the head.
+        QThread::msleep(300);
+        cut.abort();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !uploads().isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return uploads().isEmpty(); }, 10000));
+    const RawReply stored = rawRequest(limited.storagePort(), wholeRequest("PUT", signedTargetOf(limited.presign(key, "PUT", bob)), "whole"), {});
+    EXPECT_EQ(stored.status, 200);
+    EXPECT_EQ(limited.blob(key), QByteArray("whole"));
+}
+
+// The bodies held in memory are bounded in all and per account: past the
+// share of the requests without an account a large body is refused from its
+// head (503) and never read, while a signed-in account's body and a small
+// one still go through; once the first are gone, room is back.
+TEST_F(ServerConnections, BodiesHeldInMemoryAreBounded)
+{
+    FolvanexServer bounded;
+    bounded.setPasswordIterations(1000);
+    FolvanexServer::Limits limits;
+    limits.heldBodyBytes = 3 * 1024 * 1024;
+    limits.heldBodyBytesPerAccount = 2 * 1024 * 1024;
+    bounded.setLimits(limits);
+    ASSERT_TRUE(bounded.start());
+    bounded.addUser(QStringLiteral("bob@example.com"), QStringLiteral("password1"));
+    const QByteArray cookie = rawLogin(bounded.port(), QStringLiteral("bob@example.com"), QStringLiteral("password1"));
+    ASSERT_FALSE(cookie.isEmpty());
+    const qint64 large = 1024 * 1024;
+    auto holdLarge = [&](const QByteArray &cookie) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, bounded.port());
+        socket->waitForConnected(5000);
+        socket->write(postHead(QStringLiteral("/tapi/feedback"), cookie, large) + QByteArray(1024, ' '));
+        return socket;
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 2; ++i)
+        held.push_back(holdLarge(""));
+    QTest::qWait(300);
+    const RawReply refused = rawRequest(bounded.port(), postHead(QStringLiteral("/tapi/feedback"), "", large), QByteArray(1024, ' '));
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(rawPost(bounded.port(), QStringLiteral("/tapi/feedback"), "", "{}").status, 200);
+    EXPECT_EQ(rawPost(bounded.port(), QStringLiteral("/tapi/feedback"), cookie, "{}" + QByteArray(large - 2, ' ')).status, 200);
+    for (const auto &socket : held)
+        EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
+
+    held.clear();
+    EXPECT_TRUE(waitUntil([&] {
+        return rawPost(bounded.port(), QStringLiteral("/tapi/feedback"), "", "{}" + QByteArray(large - 2, ' ')).status == 200;
+    }, 10000));
+}
+
+// A header line folded onto the next is refused, whatever it folds, while
+// empty and blank-padded values are taken.
+TEST_F(ServerConnections, FoldedHeaderLinesAreRefused)
+{
+    const QByteArray start = "GET /api/getUser HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QList<QPair<QByteArray, int>> heads{
+        {start + "X-Note: one\r\n two\r\n\r\n", 400},
+        {start + "X-Note: one\r\n\ttwo\r\nX-Other: o\r\n\r\n", 400},
+        {start + "X-Note:\r\n two\r\n\r\n", 400},
+        {"GET /api/getUser HTTP/1.1\nHost: 127.0.0.1\nX-Note: one\n two\n\n", 400},
+        {start + "Content-Length: 0\r\n 5\r\n\r\n", 400},
+        {start + "X-Note:\r\nX-Blank: \r\nX-Tab:\t \r\nX-Padded:    p\r\nX-Tight:t\r\n\r\n", 200},
+    };
+    for (const auto &[head, status] : heads)
+        EXPECT_EQ(rawRequest(server.port(), head, {}).status, status) << head.toStdString();
 }

@@ -293,6 +293,45 @@ TEST_F(ServerFlood, TheTlsVariantRefusesFromTheHeadToo)
     EXPECT_EQ(tls.blob(key), body);
 }
 
+// The TLS variant speaks TLS 1.2 and later only: a client that offers no
+// more than 1.0 or 1.1 gets no handshake (even one that would take any
+// cipher), while one that offers 1.2 or 1.3 does.
+TEST_F(ServerFlood, TheTlsVariantRefusesTls10And11)
+{
+    QTemporaryDir certs;
+    QSslCertificate certificate;
+    QSslKey sslKey;
+    if (!FolvanexServer::makeSelfSignedCertificate(certs.path(), &certificate, &sslKey))
+        GTEST_SKIP() << "openssl is missing";
+    FolvanexServer tls;
+    ASSERT_TRUE(tls.startTls(certificate, sslKey));
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QList<QPair<QSsl::SslProtocol, bool>> offers{
+        {QSsl::TlsV1_0, false}, {QSsl::TlsV1_1, false}, {QSsl::TlsV1_2, true}, {QSsl::TlsV1_3, true}};
+    QT_WARNING_POP
+    for (const auto &[protocol, shakes] : offers) {
+        QSslSocket socket;
+        QSslConfiguration config = socket.sslConfiguration();
+        config.setProtocol(protocol);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        // The client side's own floor lowered, so only the server decides.
+        config.setBackendConfigurationOption("MinProtocol", "None");
+        config.setBackendConfigurationOption("CipherString", "ALL:@SECLEVEL=0");
+        socket.setSslConfiguration(config);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), tls.port());
+        const bool encrypted = waitUntil([&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }, 10000)
+            && socket.isEncrypted();
+        EXPECT_EQ(encrypted, shakes) << int(protocol);
+        if (encrypted) {
+            socket.write("GET /tapi/feedback HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray answer;
+            waitUntil([&] { answer += socket.readAll(); return answer.contains("\r\n\r\n"); }, 10000);
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 ")) << answer.left(100).toStdString();
+        }
+    }
+}
+
 // Requests pipelined on one connection are answered one after another, in
 // order, each whole; one request after another's answer is served on the
 // same connection, and the server goes on.
