@@ -139,7 +139,9 @@ TEST(AccountSwitchRoad, ACoverLeftByOneAccountGoesUpOnlyInItsOwnSessionAtItsNext
         EXPECT_EQ(server.blob(coverKey), std::optional<QByteArray>(cover));
         for (const FolvanexServer::Request &r : server.requests())
             if (r.path.startsWith(QLatin1String("/api/")) && r.body.contains(bookId.toUtf8()))
-                EXPECT_TRUE(annSessions.contains(r.header("Cookie"))) << r.path.toStdString();
+                EXPECT_TRUE(annSessions.contains(r.header("Cookie")))
+                    << r.path.toStdString() << " cookie [" << r.header("Cookie").toStdString() << "] bob ["
+                    << bobSession.toStdString() << "] ann [" << annSessions.join(" | ").toStdString() << "]";
         run.logout();
     }
     qputenv("FOLVANEX_HOME", previousHome);
@@ -196,6 +198,7 @@ TEST(AccountSwitchRoad, ACoverSavedJustBeforeAnotherAccountSignsInGoesUpAtItsAcc
         fireAndForget(GlobalConfig::getInitilazedInstance().getBook().logic().getBookList(true));
         ASSERT_TRUE(waitUntil([&] { return server.blob(coverKey) == std::optional<QByteArray>(bytesOf(book->cover())) && settled(); },
                               60000));
+        const QByteArray oldCover = bytesOf(book->cover());
 
         // She saves it with a new cover; the server holds its answer to the
         // book's upload while Bob signs in.
@@ -227,7 +230,11 @@ TEST(AccountSwitchRoad, ACoverSavedJustBeforeAnotherAccountSignsInGoesUpAtItsAcc
             if (r.header("Cookie") == bobSession)
                 EXPECT_FALSE(r.body.contains(bookId.toUtf8()) || r.path.contains(bookId))
                     << "Ann's book in Bob's session: " << r.path.toStdString();
-        EXPECT_NE(server.blob(coverKey), std::optional<QByteArray>(newCover));
+        // The new cover may have gone up in her session before the switch;
+        // nothing else is ever this book's cover (Bob's copy holds none of
+        // its own).
+        const std::optional<QByteArray> meanwhile = server.blob(coverKey);
+        EXPECT_TRUE(meanwhile == std::optional<QByteArray>(newCover) || meanwhile == std::optional<QByteArray>(oldCover));
 
         // Ann back: her next run sends the new cover, in her session.
         run.logout();
@@ -237,7 +244,9 @@ TEST(AccountSwitchRoad, ACoverSavedJustBeforeAnotherAccountSignsInGoesUpAtItsAcc
                               60000));
         for (const FolvanexServer::Request &r : server.requests())
             if (r.path.startsWith(QLatin1String("/api/")) && r.body.contains(bookId.toUtf8()))
-                EXPECT_TRUE(annSessions.contains(r.header("Cookie"))) << r.path.toStdString();
+                EXPECT_TRUE(annSessions.contains(r.header("Cookie")))
+                    << r.path.toStdString() << " cookie [" << r.header("Cookie").toStdString() << "] bob ["
+                    << bobSession.toStdString() << "] ann [" << annSessions.join(" | ").toStdString() << "]";
         run.logout();
     }
     qputenv("FOLVANEX_HOME", previousHome);

@@ -64,6 +64,8 @@ protected:
         Book::Args args;
         args.title = QStringLiteral("A book");
         BookPtr book = Book::create(args);
+        // Held by the signed-in account, as every stored copy is.
+        book->userId = userId;
         putServerBook(*book->id);
         return book;
     }

@@ -399,13 +399,16 @@ TEST_F(ServerConnections, BodiesHeldInMemoryAreBounded)
     const RawReply refused = rawRequest(bounded.port(), postHead(QStringLiteral("/tapi/feedback"), "", large), QByteArray(1024, ' '));
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(rawPost(bounded.port(), QStringLiteral("/tapi/feedback"), "", "{}").status, 200);
-    EXPECT_EQ(rawPost(bounded.port(), QStringLiteral("/tapi/feedback"), cookie, "{}" + QByteArray(large - 2, ' ')).status, 200);
+    // The feedback route itself refuses a body this large (413) once it has
+    // it: what counts here is that the bound let it in.
+    const auto admitted = [](int status) { return status != 0 && status != 503; };
+    EXPECT_TRUE(admitted(rawPost(bounded.port(), QStringLiteral("/tapi/feedback"), cookie, "{}" + QByteArray(large - 2, ' ')).status));
     for (const auto &socket : held)
         EXPECT_EQ(socket->state(), QAbstractSocket::ConnectedState);
 
     held.clear();
     EXPECT_TRUE(waitUntil([&] {
-        return rawPost(bounded.port(), QStringLiteral("/tapi/feedback"), "", "{}" + QByteArray(large - 2, ' ')).status == 200;
+        return admitted(rawPost(bounded.port(), QStringLiteral("/tapi/feedback"), "", "{}" + QByteArray(large - 2, ' ')).status);
     }, 10000));
 }
 

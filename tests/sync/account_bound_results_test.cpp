@@ -7,6 +7,7 @@
 #include "sync_env.h"
 
 #include "base/async.h"
+#include "books/book_copy_files.h"
 #include "library/book_service.h"
 
 #include <QBuffer>
@@ -100,7 +101,9 @@ TEST(AccountBoundResults, ACoverFetchedForAnnThatArrivesAfterBobSignedInStaysOut
     const QByteArray bobsCover = pngOf(Qt::blue);
     const SharedBook shared = sharedByBob(env, serverCover);
     bobChangesHisCopy(env, shared, bobsCover);
-    const QString coverPath = *BookFolderTree::coverPath(shared.id);
+    // Each account's copy keeps its cover at its own address.
+    const QString coverPath = *BookCopyFiles::coverPath(shared.id, shared.bob);
+    const QString annsCoverPath = *BookCopyFiles::coverPath(shared.id, shared.ann);
     ASSERT_EQ(coverBytesAt(coverPath), bobsCover);
 
     // Ann's first run here makes her copy live (Bob's is parked with his
@@ -129,7 +132,7 @@ TEST(AccountBoundResults, ACoverFetchedForAnnThatArrivesAfterBobSignedInStaysOut
     env.server.clearFaults();
     env.switchTo(shared.ann);
     env.runSync();
-    EXPECT_EQ(coverBytesAt(coverPath), serverCover);
+    EXPECT_EQ(coverBytesAt(annsCoverPath), serverCover);
     // ... and Bob's copy keeps his.
     EXPECT_EQ(bobsCopy(env, shared)->coverUpdateTime, SyncEnv::t(50));
     EXPECT_EQ(coverBytesAt(coverPath), bobsCover);

@@ -19,6 +19,7 @@
 #include "base/path_safety.h"
 #include "base/workers/worker_task.h"
 
+#include <algorithm>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
@@ -703,7 +704,11 @@ QCoro::Task<Json> HttpService::httpPost(QString url, QString body, HttpPostOptio
         // request goes: a sign-in changes the cookie and the signed-in
         // account in one step, so the request goes in its own account's
         // session or not at all.
-        if (!session && options.account && !CurrentUser::isSignedIn(*options.account))
+        // Nor without a session: after a sign-out the account may still be
+        // the one named until the next sign-in, but its cookie is gone.
+        if (!session && options.account
+            && (!CurrentUser::isSignedIn(*options.account)
+                || std::none_of(headers.begin(), headers.end(), [](const auto &h) { return h.first == "Cookie"; })))
             throw HttpException("not sent: another account is signed in");
         const QByteArray payload = body.toUtf8();
         const ReceiveOptions receive = jsonReply();
