@@ -99,9 +99,10 @@ QCoro::Task<> storeAndTell(QImage picture, QString path, QPointer<WebPagePicture
 
 } // namespace
 
+QPointer<WebPagePictures> WebPagePictures::one;
+
 WebPagePictures &WebPagePictures::instance()
 {
-    static QPointer<WebPagePictures> one;
     if (!one)
         one = new WebPagePictures(QCoreApplication::instance());
     return *one;
@@ -128,6 +129,8 @@ WebPagePictures::WebPagePictures(QObject *parent) : QObject(parent)
             dropView(true);
         });
 }
+
+WebPagePictures::~WebPagePictures() { dropView(true); }
 
 std::optional<QString> WebPagePictures::picturePath(const Sections &section)
 {
@@ -185,6 +188,20 @@ void WebPagePictures::startNext()
     // A profile of its own, kept in memory: the pages leave no cookies or
     // storage behind and see none of the pages the user opened.
     profile_ = new QWebEngineProfile(this);
+    // The engine is torn down by a routine run as the application object
+    // goes; one added after it (the engine starts with the first profile)
+    // runs before it, and drops a page still loading then.
+    static bool teardownAdded = false;
+    if (!teardownAdded) {
+        teardownAdded = true;
+        qAddPostRoutine([] {
+            if (one) {
+                one->queue_.clear();
+                one->current_.reset();
+                one->dropView(true);
+            }
+        });
+    }
     page_ = new PicturePage(profile_, this);
     QWebEngineSettings *settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);

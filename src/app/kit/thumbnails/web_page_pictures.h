@@ -73,6 +73,8 @@ private:
     };
 
     explicit WebPagePictures(QObject *parent);
+    ~WebPagePictures() override;
+    static QPointer<WebPagePictures> one;
     void startNext();
     void loaded(bool ok);
     void tryGrab();
