@@ -153,7 +153,8 @@ void WebPagePictures::paint(QPainter &painter, const QRectF &box, const QPixmap 
     const QSizeF size = picture.size();
     const double scale = std::max(box.width() / size.width(), box.height() / size.height());
     const QSizeF shown(box.width() / scale, box.height() / scale);
-    const QRectF source((size.width() - shown.width()) / 2, 0, shown.width(), shown.height());
+    // As a narrow window shows a page: its top left.
+    const QRectF source(0, 0, shown.width(), shown.height());
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(box, picture, source);

@@ -55,8 +55,8 @@ public:
     // its way, or failed a short while ago; `made` tells when it is there.
     void request(const Sections &section);
 
-    // Draws a page picture over the whole box, its top and middle kept when
-    // its shape differs from the box's.
+    // Draws a page picture over the whole box, its top left kept when its
+    // shape differs from the box's.
     static void paint(QPainter &painter, const QRectF &box, const QPixmap &picture);
 
     // Whether a page is being loaded or waits for its turn.
