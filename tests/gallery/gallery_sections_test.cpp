@@ -4,9 +4,11 @@
 #include "gallery/gallery_fixture.h"
 
 #include "app/kit/controls/fab_with_bubble_menu.h"
+#include "app/kit/thumbnails/web_page_pictures.h"
 #include "app/sections/section_model.h"
 #include "app/sections/section_logic.h"
 #include "app/sections/section_page.h"
+#include "app/sections/section_list_model.h"
 #include "app/sections/headline_dialog.h"
 #include "app/sections/section_copy_dialog.h"
 #include "app/sections/section_dialog.h"
@@ -17,6 +19,11 @@
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUuid>
 #include <QLineEdit>
 #include <QTest>
 #include <memory>
@@ -114,6 +121,88 @@ TEST_F(GallerySections, SectionPageList)
     shootPage(QStringLiteral("section-page-list"), [](SectionModel &model) {
         model.host().settings().sectionGridView = false;
         model.refresh();
+    });
+}
+
+namespace {
+// The supplier portal's page, served on this machine.
+class PortalServer : public QTcpServer {
+public:
+    PortalServer() { listen(QHostAddress::LocalHost); }
+    QString link() const { return QStringLiteral("http://127.0.0.1:%1/suppliers").arg(serverPort()); }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            const bool page = socket->readAll().startsWith("GET /suppliers ");
+            const QByteArray body = page ? QByteArrayLiteral(
+                                               "<html><body style='margin:0;font-family:sans-serif;background:#eef3f8'>"
+                                               "<div style='background:#1f4e8c;color:white;padding:40px 48px;"
+                                               "font-size:56px'>Supplier portal</div>"
+                                               "<div style='padding:32px 48px;font-size:36px;color:#333'>"
+                                               "<p>Orders</p><p>Deliveries</p><p>Invoices</p></div></body></html>")
+                                         : QByteArray();
+            socket->write((page ? QByteArrayLiteral("HTTP/1.1 200 OK") : QByteArrayLiteral("HTTP/1.1 404 Not Found"))
+                          + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+};
+} // namespace
+
+// The web section's tile shows the picture of its page (made once: every
+// shot's book has the same ids).
+TEST_F(GallerySections, SectionPageWebPicture)
+{
+    PortalServer server;
+    ASSERT_TRUE(server.isListening());
+    const QString bookId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString sectionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    shootHost(QStringLiteral("section-page-web-picture"), [&](Navigator *nav) {
+        const auto host = std::make_shared<SectionHost>();
+        BookPtr book = galleryBook();
+        book->download = false;
+        book->id = bookId;
+        SectionsPtr web;
+        for (const SectionsPtr &section : *book->sections) {
+            section->bookId = bookId;
+            if (section->webUrl) {
+                section->id = sectionId;
+                section->webUrl = server.link();
+                web = section;
+            }
+        }
+        ASSERT_TRUE(web);
+        host->ownBooks = {book};
+        host->ownBookId = book->id;
+        auto *model = new SectionModel(host);
+        auto *page = new SectionPage(model);
+        model->setParent(page);
+        nav->push(page, QStringLiteral("/section"));
+        QApplication::processEvents();
+        int row = -1;
+        for (int r = 0; r < page->listModel()->rowCount(); ++r)
+            if (page->listModel()->sectionAt(r) == web)
+                row = r;
+        ASSERT_GE(row, 0);
+        // Only a tile in view asks for its picture.
+        page->listView()->scrollTo(page->listModel()->index(row));
+        QApplication::processEvents();
+        const std::optional<QString> picture = WebPagePictures::picturePath(*web);
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(*picture).isFile(); }, 90000));
+        // Decoded at the tile's size, then painted: the portal's blue band.
+        ASSERT_TRUE(waitUntil([&] {
+            const QRect tile = page->listView()->visualRect(page->listModel()->index(row));
+            const QImage shot = page->listView()->viewport()->grab().toImage();
+            const QColor colour = shot.pixelColor(tile.left() + tile.width() / 2, tile.top() + 65 + 4);
+            return colour.blue() > colour.red() + 60;
+        }, 30000));
     });
 }
 

@@ -3,6 +3,7 @@
 // spans the width, not three in a row.
 
 #include "app/kit/thumbnails/tile_thumbnails.h"
+#include "app/kit/thumbnails/web_page_pictures.h"
 #include "app/mapview/section_preview_painter.h"
 #include "books/attachments.h"
 #include "books/book_folder_tree.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QUuid>
@@ -81,6 +84,41 @@ TEST_F(SectionPreviewCollage, ThreeFilesAreTwoAboveOneSpanningTheWidth)
     // The third spans the width of the collage.
     EXPECT_TRUE(near(shot.pixelColor(5, 151), Qt::blue));
     EXPECT_TRUE(near(shot.pixelColor(296, 151), Qt::blue));
+}
+
+// A web section's area shows the picture kept of its page.
+TEST_F(SectionPreviewCollage, AWebSectionShowsThePictureOfItsPageOnceItIsKept)
+{
+    SectionsPtr section = Sections::create();
+    section->bookId = uuid();
+    section->webUrl = QStringLiteral("https://example.org/news");
+    TileThumbnails tiles([] {});
+    const QRectF box(0, 0, 200, 150);
+    QImage shot;
+    const auto paint = [&] {
+        shot = QImage(200, 150, QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        QPainter painter(&shot);
+        paintSectionPreview(painter, box, *section, &tiles, false);
+    };
+    const std::optional<QString> kept = WebPagePictures::picturePath(*section);
+    ASSERT_TRUE(kept);
+    QImage page(512, 384, QImage::Format_RGB32);
+    page.fill(QColor(0x12, 0xa0, 0x5b));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(*kept).absolutePath()));
+    ASSERT_TRUE(page.save(*kept, "PNG"));
+    ASSERT_TRUE(waitUntil([&] {
+        paint();
+        return near(shot.pixelColor(100, 75), QColor(0x12, 0xa0, 0x5b));
+    })) << shot.pixelColor(100, 75).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(2, 2), QColor(0x12, 0xa0, 0x5b)));
+    EXPECT_TRUE(near(shot.pixelColor(197, 147), QColor(0x12, 0xa0, 0x5b)));
+
+    // A link that gives no page: its text stands for it on its ground.
+    section->webUrl = QStringLiteral("ftp://example.org/news");
+    paint();
+    EXPECT_TRUE(near(shot.pixelColor(2, 2), QColor(0xFA, 0xFA, 0xFA)));
+    EXPECT_FALSE(near(shot.pixelColor(100, 75), QColor(0x12, 0xa0, 0x5b)));
 }
 
 } // namespace

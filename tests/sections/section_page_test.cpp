@@ -16,12 +16,15 @@
 #include "app/kit/edit_bottom_page.h"
 #include "app/kit/common_app_bar.h"
 #include "app/kit/controls/fab_with_bubble_menu.h"
+#include "app/kit/thumbnails/web_page_pictures.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QTimer>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -562,4 +565,136 @@ TEST(SectionPage, SizeRowMoreMenuSortMenuAndEmptyPicture)
     ASSERT_TRUE(page.showsEmptyBook());
     EXPECT_TRUE(page.emptyPicture()->isVisible());
     EXPECT_FALSE(page.emptyPicture()->pixmap().isNull());
+}
+
+namespace {
+
+// A web server on this machine with one page per path, each of one
+// background colour; anything else is not found.
+class ColourPages : public QTcpServer {
+public:
+    QHash<QString, QString> colours;
+    // Requests by path.
+    QHash<QString, int> requests;
+
+    ColourPages() { listen(QHostAddress::LocalHost); }
+    QString link(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/").arg(serverPort()) + path; }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            const QList<QByteArray> request = socket->readAll().split(' ');
+            const QString path = request.size() > 1 ? QString::fromLatin1(request[1]).mid(1) : QString();
+            ++requests[path];
+            QByteArray body;
+            QByteArray status = "404 Not Found";
+            if (colours.contains(path)) {
+                status = "200 OK";
+                body = QStringLiteral("<html><body style='margin:0;background:%1'><h1>Page %2</h1></body></html>")
+                           .arg(colours[path], path)
+                           .toUtf8();
+            }
+            socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+};
+
+} // namespace
+
+TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
+{
+    SectionEnv env;
+    ColourPages server;
+    ASSERT_TRUE(server.isListening());
+    server.colours.insert(QStringLiteral("green"), QStringLiteral("#12a05b"));
+    server.colours.insert(QStringLiteral("pink"), QStringLiteral("#c0306a"));
+    BookPtr book = env.makeBook("Web", 10);
+    SectionsPtr web = env.addSection(book, "Web", 10);
+    web->webUrl = server.link(QStringLiteral("green"));
+    env.storeLocal(book);
+    env.host().ownBooks = {book};
+    env.host().ownBookId = book->id;
+    SectionModel model(env.sections);
+    SectionPage page(&model);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_EQ(page.listModel()->rowCount(), 1);
+
+    // The middle of the tile's preview, below its header.
+    const auto previewColour = [&] {
+        const QRect tile = page.listView()->visualRect(page.listModel()->index(0));
+        const QImage shot = page.listView()->viewport()->grab().toImage();
+        return shot.pixelColor(tile.center() + QPoint(0, tile.height() / 5));
+    };
+    const auto near = [](const QColor &a, const char *b) {
+        const QColor c(QString::fromLatin1(b));
+        return std::abs(a.red() - c.red()) + std::abs(a.green() - c.green()) + std::abs(a.blue() - c.blue()) < 30;
+    };
+    // Until the picture is made, the tile shows the link's sign on its grey.
+    EXPECT_FALSE(near(previewColour(), "#12a05b"));
+    ASSERT_TRUE(waitUntil([&] { return near(previewColour(), "#12a05b"); }, 90000))
+        << previewColour().name().toStdString();
+    const std::optional<QString> first = WebPagePictures::picturePath(*web);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(QFileInfo(*first).isFile());
+    EXPECT_TRUE(first->startsWith(*BookFolderTree::sectionFolder(*book->id, *web->id)));
+
+    // Made once: a second page over the same section takes the kept picture.
+    const int requests = server.requests.value(QStringLiteral("green"));
+    EXPECT_GE(requests, 1);
+    {
+        SectionModel again(env.sections);
+        SectionPage second(&again);
+        second.resize(1000, 700);
+        second.show();
+        const auto secondColour = [&] {
+            const QRect tile = second.listView()->visualRect(second.listModel()->index(0));
+            return second.listView()->viewport()->grab().toImage().pixelColor(tile.center() + QPoint(0, tile.height() / 5));
+        };
+        ASSERT_TRUE(waitUntil([&] { return near(secondColour(), "#12a05b"); }, 30000));
+    }
+    EXPECT_EQ(server.requests.value(QStringLiteral("green")), requests);
+
+    // A changed link makes a new picture, in place of the old one.
+    web->webUrl = server.link(QStringLiteral("pink"));
+    model.refresh();
+    ASSERT_TRUE(waitUntil([&] { return near(previewColour(), "#c0306a"); }, 90000))
+        << previewColour().name().toStdString();
+    const std::optional<QString> second = WebPagePictures::picturePath(*web);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first);
+    EXPECT_TRUE(QFileInfo(*second).isFile());
+    EXPECT_FALSE(QFileInfo(*first).exists());
+}
+
+TEST(SectionTile, OnlyWebLinksOfAPlacedSectionHaveAPagePicture)
+{
+    SectionEnv env;
+    BookPtr book = env.makeBook("Links", 10);
+    SectionsPtr s = env.addSection(book, "Link", 10);
+    const struct {
+        const char *link;
+        bool picture;
+    } cases[] = {
+        {"http://example.org/a", true},    {"https://example.org/", true},  {" https://example.org/ ", true},
+        {"file:///etc/passwd", false},     {"javascript:alert(1)", false},  {"data:text/html,<b>x</b>", false},
+        {"ftp://example.org/a", false},    {"", false},                     {"example.org", false},
+    };
+    for (const auto &c : cases) {
+        s->webUrl = QString::fromLatin1(c.link);
+        EXPECT_EQ(WebPagePictures::picturePath(*s).has_value(), c.picture) << c.link;
+    }
+    s->webUrl.reset();
+    EXPECT_FALSE(WebPagePictures::picturePath(*s));
+    // Ids that make no place in the book folder tree.
+    s->webUrl = QStringLiteral("https://example.org/");
+    s->id = QStringLiteral("../elsewhere");
+    EXPECT_FALSE(WebPagePictures::picturePath(*s));
 }

@@ -3,6 +3,7 @@
 #include "app/kit/controls/colour_circle.h"
 #include "app/kit/thumbnails/file_collage.h"
 #include "app/kit/thumbnails/tile_thumbnails.h"
+#include "app/kit/thumbnails/web_page_pictures.h"
 #include "books/attachments.h"
 #include "books/file.h"
 #include "books/headline.h"
@@ -91,7 +92,15 @@ void paintSectionPreview(QPainter &p, const QRectF &box, const Sections &section
     p.setClipRect(box, Qt::IntersectClip);
     if (section.webUrl && !section.webUrl->isEmpty()) {
         // A picture of the page stands for the live page: a web view per
-        // area would cost a browser process's worth of memory each.
+        // area would cost a browser process's worth of memory each. Until
+        // it is made, the link's host does.
+        const QSize size(std::max(1, int(box.width())), std::max(1, int(box.height())));
+        const QPixmap page = thumbnails ? thumbnails->webPicture(section, size) : QPixmap();
+        if (!page.isNull()) {
+            WebPagePictures::paint(p, box, page);
+            p.restore();
+            return;
+        }
         p.fillRect(box, QColor(0xFA, 0xFA, 0xFA));
         QFont font = p.font();
         font.setPixelSize(11);

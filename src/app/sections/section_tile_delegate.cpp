@@ -5,6 +5,8 @@
 #include "app/kit/controls/colour_circle.h"
 #include "app/kit/controls/control_icon.h"
 #include "app/kit/thumbnails/file_collage.h"
+#include "app/kit/thumbnails/tile_thumbnails.h"
+#include "app/kit/thumbnails/web_page_pictures.h"
 #include "books/file.h"
 #include "books/headline.h"
 #include "books/sections.h"
@@ -289,6 +291,12 @@ void SectionTileDelegate::paintPreview(QPainter *p, const QRect &r, int row, boo
     const SectionTileState &st = *model_->tileState(row);
     p->fillRect(r, kPreviewGround);
     if (s->webUrl) {
+        // The picture of the page once it is made; the link's sign until then.
+        const QPixmap page = thumbnails_ ? thumbnails_->webPicture(*s, r.size()) : QPixmap();
+        if (!page.isNull()) {
+            WebPagePictures::paint(*p, QRectF(r), page);
+            return;
+        }
         p->setPen(QColor(0x55, 0x55, 0x55));
         p->setFont(font(small ? 9 : 13));
         p->drawPixmap(r.center().x() - (small ? 8 : 16), r.top() + r.height() / 3 - (small ? 8 : 16),

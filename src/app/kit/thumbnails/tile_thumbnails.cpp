@@ -4,8 +4,10 @@
 #include "app/kit/thumbnails/document_preview_service.h"
 #include "app/kit/thumbnails/file_preview_render.h"
 #include "app/kit/thumbnails/thumbnail_widget.h"
+#include "app/kit/thumbnails/web_page_pictures.h"
 #include "books/book_folder_tree.h"
 #include "books/file.h"
+#include "books/sections.h"
 #include "base/async.h"
 #include "base/file_util.h"
 #include "base/path_safety.h"
@@ -189,6 +191,38 @@ QPixmap TileThumbnails::picture(const File &file, const QSize &size)
 QPixmap TileThumbnails::pictureAt(const QString &filePath, const QString &type, const QSize &size)
 {
     return pictureOf(filePath, type, size, nullptr);
+}
+
+QPixmap TileThumbnails::webPicture(const Sections &section, const QSize &size)
+{
+    const std::optional<QString> path = WebPagePictures::picturePath(section);
+    if (!path)
+        return QPixmap();
+    const QString key = *path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
+        + QString::number(size.height());
+    if (QImage *image = cache_.object(key); image && !image->isNull())
+        return QPixmap::fromImage(*image);
+    if (cache_.contains(key) || pending_.contains(key))
+        return QPixmap();
+    if (QFileInfo(*path).isFile()) {
+        request(*path, QStringLiteral("Image"), size, key, nullptr);
+        return QPixmap();
+    }
+    WebPagePictures &pages = WebPagePictures::instance();
+    if (!hearsPages_) {
+        hearsPages_ = true;
+        connect(&pages, &WebPagePictures::made, this, [this](const QString &made) {
+            // A remade picture replaces what was decoded of it before.
+            const QStringList keys = cache_.keys();
+            for (const QString &old : keys)
+                if (old.startsWith(made + QLatin1Char('@')))
+                    cache_.remove(old);
+            if (ready_)
+                ready_();
+        });
+    }
+    pages.request(section);
+    return QPixmap();
 }
 
 QPixmap TileThumbnails::pictureOf(const QString &path, const QString &type, const QSize &size, const File *record)

@@ -16,6 +16,7 @@
 
 class DebounceClock;
 class File;
+class Sections;
 
 // Preview pictures for the painting delegates of the lists that show files
 // (section tiles and their collage, item lists, search results, the
@@ -59,6 +60,11 @@ public:
     // The same for a file anywhere on the machine (a file just picked, not
     // yet in the book), by its path and attachment type.
     QPixmap pictureAt(const QString &path, const QString &type, const QSize &size);
+    // The picture of a web section's page (WebPagePictures), at least as big
+    // as `size`; a null picture while there is none yet (its making is
+    // started) or for a section that is no web section, so the caller
+    // draws what stands for the link instead.
+    QPixmap webPicture(const Sections &section, const QSize &size);
 
 private:
     QPixmap pictureOf(const QString &path, const QString &type, const QSize &size, const File *record);
@@ -73,4 +79,6 @@ private:
     QHash<QString, int> failures_;
     // Records whose digest is being computed, or could not be (by location).
     QSet<QString> digesting_;
+    // Whether `ready` is called when a page picture is made.
+    bool hearsPages_ = false;
 };
