@@ -2,6 +2,7 @@
 // the offscreen platform, with the web engine's switches set as the program
 // sets them.
 #include "app/kit/guarded_application.h"
+#include "app/kit/thumbnails/web_page_pictures.h"
 #include "platform/web_engine_start.h"
 #include "app/shell/wiring/core_wiring.h"
 #include "services/core_services.h"
@@ -39,5 +40,8 @@ int main(int argc, char **argv)
     // from the global configuration while a test runs one; a test that needs
     // a core of its own makes one, which is current while it lives.
     CoreServices core(CoreWiring::session());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // No event loop quits here: pages being made go while the engine is whole.
+    WebPagePictures::shutDown();
+    return result;
 }

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 // The value of an option given as "--name VALUE" or "--name=VALUE" (the last
@@ -49,40 +50,41 @@ void Program::configureApplication()
     QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
-QStringList Program::applyDefaultServer(const QStringList &arguments)
+namespace {
+// The http(s) base URL given by `name` or `variable` (no path, query,
+// fragment or user), or none; anything else is said on the console and
+// ignored.
+std::optional<QString> takeBaseUrl(const QStringList &arguments, QLatin1String name, const char *variable,
+                                   const char *what, QStringList &rest)
 {
-    QStringList rest;
-    const QString text = FormatUtil::withoutTrailingSlashes(takeOption(arguments, QLatin1String("--server"), "FOLVANEX_SERVER", rest));
+    const QString text = FormatUtil::withoutTrailingSlashes(takeOption(arguments, name, variable, rest));
     if (text.isEmpty())
-        return rest;
+        return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
     const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
     if (!url.isValid() || !web || url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery()
         || url.hasFragment() || !url.userInfo().isEmpty()) {
-        std::fprintf(stderr, "Folvane X: ignoring the server address \"%s\": not an http(s) base URL\n",
-                     qPrintable(text));
-        return rest;
+        std::fprintf(stderr, "Folvane X: ignoring the %s \"%s\": not an http(s) base URL\n", what, qPrintable(text));
+        return std::nullopt;
     }
-    ApiService::setDefaultServerUrl(text);
+    return text;
+}
+} // namespace
+
+QStringList Program::applyDefaultServer(const QStringList &arguments)
+{
+    QStringList rest;
+    if (const auto url = takeBaseUrl(arguments, QLatin1String("--server"), "FOLVANEX_SERVER", "server address", rest))
+        ApiService::setDefaultServerUrl(*url);
     return rest;
 }
 
 QStringList Program::applyFeedbackHost(const QStringList &arguments)
 {
     QStringList rest;
-    const QString text =
-        FormatUtil::withoutTrailingSlashes(takeOption(arguments, QLatin1String("--feedback-host"), "FOLVANEX_FEEDBACK_HOST", rest));
-    if (text.isEmpty())
-        return rest;
-    const QUrl url(text, QUrl::StrictMode);
-    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-    if (!url.isValid() || !web || url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery()
-        || url.hasFragment() || !url.userInfo().isEmpty()) {
-        std::fprintf(stderr, "Folvane X: ignoring the feedback host \"%s\": not an http(s) base URL\n",
-                     qPrintable(text));
-        return rest;
-    }
-    ApiService::setFeedbackUrl(text + QStringLiteral("/tapi/feedback"));
+    if (const auto url =
+            takeBaseUrl(arguments, QLatin1String("--feedback-host"), "FOLVANEX_FEEDBACK_HOST", "feedback host", rest))
+        ApiService::setFeedbackUrl(*url + QStringLiteral("/tapi/feedback"));
     return rest;
 }
 

@@ -39,8 +39,6 @@ QString md5Of(const QString &path)
     return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
 }
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 class ThumbnailControl : public ThumbnailTest {
 protected:
     // Stores a picture of one colour as the thumbnail of a digest.

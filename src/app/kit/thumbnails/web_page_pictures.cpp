@@ -121,13 +121,18 @@ WebPagePictures::WebPagePictures(QObject *parent) : QObject(parent)
     connect(&settle_, &QTimer::timeout, this, &WebPagePictures::tryGrab);
     // The engine goes away with the application: no page outlives it.
     if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            queue_.clear();
-            limit_.stop();
-            settle_.stop();
-            current_.reset();
-            dropView(true);
-        });
+        connect(app, &QCoreApplication::aboutToQuit, this, &WebPagePictures::shutDown);
+}
+
+void WebPagePictures::shutDown()
+{
+    if (!one)
+        return;
+    one->queue_.clear();
+    one->limit_.stop();
+    one->settle_.stop();
+    one->current_.reset();
+    one->dropView(true);
 }
 
 WebPagePictures::~WebPagePictures() { dropView(true); }
@@ -189,20 +194,6 @@ void WebPagePictures::startNext()
     // A profile of its own, kept in memory: the pages leave no cookies or
     // storage behind and see none of the pages the user opened.
     profile_ = new QWebEngineProfile(this);
-    // The engine is torn down by a routine run as the application object
-    // goes; one added after it (the engine starts with the first profile)
-    // runs before it, and drops a page still loading then.
-    static bool teardownAdded = false;
-    if (!teardownAdded) {
-        teardownAdded = true;
-        qAddPostRoutine([] {
-            if (one) {
-                one->queue_.clear();
-                one->current_.reset();
-                one->dropView(true);
-            }
-        });
-    }
     page_ = new PicturePage(profile_, this);
     QWebEngineSettings *settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);

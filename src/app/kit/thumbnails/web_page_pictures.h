@@ -45,6 +45,10 @@ public:
     // The one maker of the program run (made on first use, on the
     // application's thread).
     static WebPagePictures &instance();
+    // Drops the page being made and every one waiting, while the web
+    // engine is still whole: at the application's quit, or where a program
+    // ends without an event loop's quit (the test programs).
+    static void shutDown();
 
     // Where the picture of a web section's page is kept; none for a section
     // that is no web section, whose link is no http or https link, or whose
