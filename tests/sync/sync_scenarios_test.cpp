@@ -92,6 +92,48 @@ TEST(SyncScenarios, ServerOnlyBooksComeInFirstInOrderAndDownloadTheirFiles)
     }
 }
 
+// Books made on another device: a file already in this computer's folders
+// stays as it is, one missing from a folder that is here, and every file of a
+// book that has no folder here, is fetched.
+TEST(SyncScenarios, ServerOnlyBooksFetchOnlyTheFilesNotAlreadyHere)
+{
+    SyncEnv env;
+    BookPtr partly = env.makeBook("Partly here", 20);
+    SectionsPtr s = env.addSection(partly, "S", 20);
+    const AttachmentsPtr kept = env.addFile(partly, s, "kept.txt", "server kept", 20, 0, true);
+    const AttachmentsPtr gone = env.addFile(partly, s, "gone.txt", "server gone", 20, 0, true);
+    BookPtr absent = env.makeBook("Not here", 21);
+    SectionsPtr t = env.addSection(absent, "T", 21);
+    const AttachmentsPtr fetched = env.addFile(absent, t, "all.txt", "server all", 21, 0, true);
+    for (const BookPtr &b : {partly, absent}) {
+        env.serverPut(b);
+        env.serverFiles(b);
+    }
+    const QString keptPath = *BookFolderTree::filePath(*kept->file->attachmentPath, *kept->file->originalFileName);
+    QFile keptFile(keptPath);
+    ASSERT_TRUE(keptFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    keptFile.write("local kept");
+    keptFile.close();
+    ASSERT_TRUE(QFile::remove(*BookFolderTree::filePath(*gone->file->attachmentPath, *gone->file->originalFileName)));
+    BookFolderTree::removeBookFolder(*absent->id);
+
+    env.server.clearRequests();
+    env.runSync();
+    const auto fetches = [&](const AttachmentsPtr &item) {
+        int n = 0;
+        for (const FolvanexServer::Request &r : env.server.requests())
+            if (r.method == "GET" && r.url.toString().contains(*item->id))
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(fetches(kept), 0);
+    EXPECT_GE(fetches(gone), 1);
+    EXPECT_GE(fetches(fetched), 1);
+    EXPECT_EQ(SyncEnv::readLocal(*kept->file), QByteArray("local kept"));
+    EXPECT_EQ(SyncEnv::readLocal(*gone->file), QByteArray("server gone"));
+    EXPECT_EQ(SyncEnv::readLocal(*fetched->file), QByteArray("server all"));
+}
+
 TEST(SyncScenarios, TiesGoToTheLocalBookButToTheServersSectionsAndItems)
 {
     SyncEnv env;

@@ -525,13 +525,27 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         // The item files of books downloaded here that lie on disk already
         // (the account's own books, made on another device with this one's
         // folders), looked for on a worker rather than one stat at a time
-        // on the loop.
+        // on the loop. A book without a folder here has none of its files:
+        // one look at the folder spares a look at each of them, which on a
+        // new computer's first synchronisation is every file of the library.
+        QStringList folders;
+        for (const ServerEntry *entry : accepted) {
+            const Book &book = *entry->item.metadata;
+            if (!willDownload(book) || !book.sections)
+                continue;
+            if (const auto folder = BookFolderTree::bookFolder(book.id.value_or(QString())))
+                folders << *folder;
+        }
+        const QSet<QString> missingFolders = co_await FilePresence::missing(folders, FilePresence::AnyEntry);
         QStringList expected;
         for (const ServerEntry *entry : accepted) {
             const Book &book = *entry->item.metadata;
             if (!willDownload(book) || !book.sections)
                 continue;
             const QString bookId = book.id.value_or(QString());
+            const auto folder = BookFolderTree::bookFolder(bookId);
+            if (folder && missingFolders.contains(*folder))
+                continue;
             for (const auto &section : *book.sections) {
                 if (section->status < 0)
                     continue;
