@@ -149,6 +149,9 @@ TEST(PicturePages, PicksAndPinsAreAnsweredWithMouseAndKeys)
     const QPointF a = shown.topLeft() + QPointF(0.25 * 300, 0.5 * 200);
     EXPECT_EQ(pins->pins()[0]->geometry(), QRectF(a.x() - 11, a.y() - 42, 22, 44).toRect());
     EXPECT_TRUE(waitUntil([&] { return view->pictureReady(); }));
+    // The page may be laid out again once the picture is in: the pins stand
+    // where the picture is shown now.
+    const QPointF at = view->shownRect().topLeft() + QPointF(0.25 * 300, 0.5 * 200);
     auto pinState = std::dynamic_pointer_cast<SelectionResult>(pins->state());
     ASSERT_TRUE(pinState);
 
@@ -159,7 +162,7 @@ TEST(PicturePages, PicksAndPinsAreAnsweredWithMouseAndKeys)
     // a second tap clears it; picking one never clears another.
     click(pins->pins()[0]);
     EXPECT_TRUE(pinState->resluts.value(QStringLiteral("p")));
-    EXPECT_EQ(pins->pins()[0]->geometry(), QRectF(a.x() - 14, a.y() - 47, 28, 50).toRect());
+    EXPECT_EQ(pins->pins()[0]->geometry(), QRectF(at.x() - 14, at.y() - 47, 28, 50).toRect());
     EXPECT_TRUE(pins->captionMarks()[0]->property("picked").toBool());
     QTest::keyClick(pins->pins()[1], Qt::Key_Space);
     EXPECT_TRUE(pinState->resluts.value(QStringLiteral("q")));
