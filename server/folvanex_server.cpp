@@ -492,7 +492,7 @@ namespace {
 // of which the path on is taken as sent; invalid when it is anything else.
 QUrl targetUrl(const QString &origin, QByteArray target)
 {
-    for (const QByteArray scheme : {QByteArray("http://"), QByteArray("https://")}) {
+    for (const QByteArray &scheme : {QByteArray("http://"), QByteArray("https://")}) {
         if (target.startsWith(scheme)) {
             const qsizetype path = target.indexOf('/', scheme.size());
             target = path < 0 ? QByteArray("/") : target.mid(path);

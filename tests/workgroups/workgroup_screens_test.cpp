@@ -345,7 +345,7 @@ TEST_F(WorkgroupScreens, AnOwnersGroupsAreShownByTheirNamesWithTheOwnerWhereItIs
 {
     openPage(WorkgroupState::owned);
     // Made as a user makes them: typed into the add popup, sent, listed.
-    for (const QString name : {QStringLiteral("Walk Team"), QStringLiteral("Run Team")}) {
+    for (const QString &name : {QStringLiteral("Walk Team"), QStringLiteral("Run Team")}) {
         auto done = start(WorkgroupPopupMenu::open(WorkgroupState::owned, &page->model(), nav));
         WorkgroupPopupMenu *popup = nullptr;
         QTRY_VERIFY((popup = top<WorkgroupPopupMenu>()));

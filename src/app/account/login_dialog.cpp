@@ -94,7 +94,7 @@ LoginDialog::LoginDialog(const LoginRequest &request, Navigator *navigator, QWid
     _logo->setFocusPolicy(Qt::NoFocus);
     _logo->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
     connect(_logo, &QToolButton::clicked, this, [this] { _model->tapLogo(QDateTime::currentMSecsSinceEpoch()); });
-    auto cornerButton = [this](const QString &name, const QString &icon, const QString &tip) {
+    auto cornerButton = [](const QString &name, const QString &icon, const QString &tip) {
         auto *button = new QToolButton;
         button->setObjectName(name);
         button->setAutoRaise(true);

@@ -301,11 +301,11 @@ SelectColorWidget::SelectColorWidget(QWidget *parent) : QWidget(parent)
         tab->setFixedWidth(125);
         tabRow->addWidget(tab);
     }
-    connect(_presets, &QPushButton::clicked, this, [this] {
+    connect(_presets, &QPushButton::clicked, this, [] {
         if (state().selectColorMode.value() == SelectColorMode::wheel)
             state().selectColorMode.set(SelectColorMode::list);
     });
-    connect(_custom, &QPushButton::clicked, this, [this] {
+    connect(_custom, &QPushButton::clicked, this, [] {
         if (state().selectColorMode.value() == SelectColorMode::list)
             state().selectColorMode.set(SelectColorMode::wheel);
     });

@@ -71,7 +71,6 @@ private:
 
 namespace {
 constexpr int previewSize = 40;
-const QColor linkBlue(0x00, 0x7A, 0xFF);
 const QColor dividerGrey(0xDD, 0xDD, 0xDD);
 
 // The picture of a row: a picked file from where it was picked, a kept one

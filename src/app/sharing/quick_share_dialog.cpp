@@ -113,7 +113,7 @@ QuickShareDialog::QuickShareDialog(QString uuid, SharingPorts ports, QuickShareP
     setContent(body);
 
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(_done, &QPushButton::clicked, this, [this] { fireAndForget(done()); });
+    connect(_done, &QPushButton::clicked, this, [this] { fireAndForget(send()); });
 }
 
 void QuickShareDialog::placeRows()
@@ -140,7 +140,7 @@ void QuickShareDialog::resizeEvent(QResizeEvent *event)
     }
 }
 
-QCoro::Task<> QuickShareDialog::done()
+QCoro::Task<> QuickShareDialog::send()
 {
     if (_busy)
         co_return;

@@ -33,7 +33,7 @@ public:
     static QCoro::Task<std::optional<SharingBook>> open(QString uuid, SharingPorts ports, QuickSharePorts hooks = {},
                                                         Navigator *navigator = nullptr);
 
-    QCoro::Task<> done();
+    QCoro::Task<> send();
     const std::optional<SharingBook> &result() const { return _result; }
     Permission &permission() { return _permission; }
     InputAheadWidgetBase *nameField() const { return _name; }

@@ -28,8 +28,6 @@
 
 namespace {
 
-const QColor blue(0x00, 0x7A, 0xFF);
-
 QPushButton *barButton(const QString &text, const QString &name)
 {
     auto *button = new QPushButton(text);
