@@ -259,17 +259,7 @@ void BookPage::buildSizeRow()
     auto *controls = new QHBoxLayout(_sizeControls);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(8);
-    auto *minus = new QPushButton(QStringLiteral("−"), _sizeControls);
-    minus->setObjectName(QStringLiteral("sizeMinus"));
-    minus->setAccessibleName(tr("Smaller"));
-    auto *plus = new QPushButton(QStringLiteral("+"), _sizeControls);
-    plus->setObjectName(QStringLiteral("sizePlus"));
-    plus->setAccessibleName(tr("Larger"));
-    for (QPushButton *b : {minus, plus}) {
-        b->setFlat(true);
-        b->setFixedSize(40, 40);
-        b->setStyleSheet(QStringLiteral("QPushButton { font-size: 22px; color: #333333; border: none; }"));
-    }
+    const auto [minus, plus] = sliderStepButtons(_sizeControls, tr("Smaller"), tr("Larger"));
     connect(minus, &QPushButton::clicked, this, [this] {
         if (_model)
             _model->logic().reSetWidth(config().bookSize - 1);

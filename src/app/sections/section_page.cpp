@@ -305,17 +305,7 @@ void SectionPage::buildSizeRow()
     auto *row = new QHBoxLayout(sizeRow_);
     row->setContentsMargins(24, 0, 24, 0);
     row->setSpacing(8);
-    auto *minus = new QPushButton(QStringLiteral("−"), sizeRow_);
-    minus->setObjectName(QStringLiteral("sizeMinus"));
-    minus->setAccessibleName(tr("Smaller"));
-    auto *plus = new QPushButton(QStringLiteral("+"), sizeRow_);
-    plus->setObjectName(QStringLiteral("sizePlus"));
-    plus->setAccessibleName(tr("Larger"));
-    for (QPushButton *b : {minus, plus}) {
-        b->setFlat(true);
-        b->setFixedSize(40, 40);
-        b->setStyleSheet(QStringLiteral("QPushButton { font-size: 22px; color: #333333; border: none; }"));
-    }
+    const auto [minus, plus] = sliderStepButtons(sizeRow_, tr("Smaller"), tr("Larger"));
     // One step with three divisions, the whole way with one.
     connect(minus, &QPushButton::clicked, this, [this] {
         if (model_)

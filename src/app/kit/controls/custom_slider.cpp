@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -223,4 +224,21 @@ void CustomSlider::changeEvent(QEvent *event)
         update();
     }
     QSlider::changeEvent(event);
+}
+
+std::pair<QPushButton *, QPushButton *> sliderStepButtons(QWidget *parent, const QString &smaller,
+                                                          const QString &larger)
+{
+    auto *minus = new QPushButton(QStringLiteral("−"), parent);
+    minus->setObjectName(QStringLiteral("sizeMinus"));
+    minus->setAccessibleName(smaller);
+    auto *plus = new QPushButton(QStringLiteral("+"), parent);
+    plus->setObjectName(QStringLiteral("sizePlus"));
+    plus->setAccessibleName(larger);
+    for (QPushButton *b : {minus, plus}) {
+        b->setFlat(true);
+        b->setFixedSize(40, 40);
+        b->setStyleSheet(QStringLiteral("QPushButton { font-size: 22px; color: #333333; border: none; }"));
+    }
+    return {minus, plus};
 }

@@ -4,8 +4,10 @@
 #include <QSlider>
 
 #include <functional>
+#include <utility>
 
 class QPainter;
+class QPushButton;
 class QVariantAnimation;
 
 // The slider's round thumb with a border; its shadow rises while pressed.
@@ -78,3 +80,9 @@ private:
     double enable_ = 1;
     QVariantAnimation *activationAnimation_;
 };
+
+// The flat − and + buttons that stand either side of a size slider
+// ("sizeMinus", "sizePlus"), 40 square, named for screen readers by the
+// caller's own texts.
+std::pair<QPushButton *, QPushButton *> sliderStepButtons(QWidget *parent, const QString &smaller,
+                                                          const QString &larger);
