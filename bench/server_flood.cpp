@@ -86,9 +86,6 @@ private:
         return post("/api/login", "", R"({"userName":")" + name + R"(","password":"wrong-one"})");
     }
 
-    // What a reconnection waits on: gone with this object (and before its
-    // socket).
-    QObject _context;
     quint16 _port;
     int _index;
     int _sent = 0;
@@ -214,6 +211,8 @@ bool previewStall(ServerThread &thread, quint16 port, const QByteArray &getUser)
     benchreport::report(QStringLiteral("another client's getUser while previews of a crafted PDF stall (median of 20)"),
                         timings.median, QStringLiteral("ms"), benchreport::atMost(100), std::nullopt, timings.failed == 0);
     return timings.failed == 0;
+}
+
 // A connection that sends a sign-in head and one byte of its body, then a
 // byte every 20 s; opened again whenever the server closes it.
 class TricklingBody {
