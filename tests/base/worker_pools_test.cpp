@@ -34,6 +34,7 @@ TEST(WorkerPools, EachNamedPoolHasTheLimitOfItsWork)
 {
     const int cores = QThread::idealThreadCount();
     const std::vector<Limit> limits = {
+        {WorkerPool::Shared, cores},
         {WorkerPool::Md5, MD5QueueManager::maxRunning},
         {WorkerPool::ListParse, 1},
         {WorkerPool::PdfText, cores + 1},
@@ -41,6 +42,7 @@ TEST(WorkerPools, EachNamedPoolHasTheLimitOfItsWork)
         {WorkerPool::QuestionRead, 1},
         {WorkerPool::ContentRead, std::max(2, cores / 2)},
         {WorkerPool::Thumbnails, 2 * ThumbnailUtil::maxRunning},
+        {WorkerPool::PreviewRender, 2},
         {WorkerPool::Covers, 2},
         {WorkerPool::PictureDecode, 2},
         {WorkerPool::BookText, 1},
@@ -56,7 +58,6 @@ TEST(WorkerPools, EachNamedPoolHasTheLimitOfItsWork)
         EXPECT_EQ(&WorkerPools::pool(limit.pool), &pool);
         EXPECT_NE(&pool, QThreadPool::globalInstance());
     }
-    EXPECT_EQ(&WorkerPools::pool(WorkerPool::Shared), QThreadPool::globalInstance());
 }
 
 // The list-parse pool hands work out one at a time, in the order it was

@@ -8,6 +8,7 @@
 #include "app/kit/thumbnails/thumbnail_widget.h"
 #include "app/kit/thumbnails/tile_thumbnails.h"
 #include "app/viewer/file_viewer.h"
+#include "base/workers/worker_pools.h"
 #include "app/viewer/navigation_controls.h"
 #include "app/viewer/pdf/pdf_page_view.h"
 #include "app/viewer/pdf/pdf_render_worker.h"
@@ -146,7 +147,7 @@ TEST(ClosingWhileWorking, PicturePagesClosedMidDecodeThenTheirWindow)
         shown.close(round % 2 == 1);
     }
     // The last decodes end with nothing left to show them on.
-    QThreadPool::globalInstance()->waitForDone();
+    WorkerPools::pool(WorkerPool::Shared).waitForDone();
     runTurns(5);
 }
 

@@ -37,7 +37,12 @@ QImage decodeScaled(const QString &file, const QSize &size)
     const QSize original = reader.size();
     if (original.isValid())
         reader.setScaledSize(original.scaled(size, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
+    // Converted here, on the worker, to the format the raster pixmap keeps,
+    // so that making the pixmap on the UI thread only adopts it.
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 // What a tile's picture is made from.
@@ -72,7 +77,7 @@ QCoro::Task<std::optional<QString>> drawnPicture(QString path, FilePreviewRender
             return std::nullopt;
         return target;
     };
-    co_return co_await onWorker<std::optional<QString>>(std::move(work));
+    co_return co_await onWorker<std::optional<QString>>(std::move(work), WorkerPool::PreviewRender);
 }
 
 // The stored picture of the page the preview service gives for an Office
@@ -200,8 +205,8 @@ QPixmap TileThumbnails::webPicture(const Sections &section, const QSize &size)
         return QPixmap();
     const QString key = *path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
         + QString::number(size.height());
-    if (QImage *image = cache_.object(key); image && !image->isNull())
-        return QPixmap::fromImage(*image);
+    if (const QPixmap *picture = cache_.object(key); picture && !picture->isNull())
+        return *picture;
     if (cache_.contains(key) || pending_.contains(key))
         return QPixmap();
     if (QFileInfo(*path).isFile()) {
@@ -244,14 +249,20 @@ QPixmap TileThumbnails::pictureOf(const QString &path, const QString &type, cons
                 key += online ? (record && record->isUploaded.value_or(false) ? QStringLiteral("#online-uploaded")
                                                                                : QStringLiteral("#online"))
                               : QStringLiteral("#rendition");
-            if (QImage *image = cache_.object(key); image && !image->isNull())
-                return QPixmap::fromImage(*image);
+            if (const QPixmap *picture = cache_.object(key); picture && !picture->isNull())
+                return *picture;
             if (!cache_.contains(key))
                 request(path, type, size, key, online ? record : nullptr);
         }
     }
-    const QImage placeholder = ThumbnailWidget::placeholder(placeholderType);
-    return placeholder.isNull() ? QPixmap() : QPixmap::fromImage(placeholder);
+    // Made once per type and kept: the placeholders stand in at many paints.
+    static QHash<QString, QPixmap> placeholders;
+    auto it = placeholders.constFind(placeholderType);
+    if (it == placeholders.constEnd()) {
+        const QImage placeholder = ThumbnailWidget::placeholder(placeholderType);
+        it = placeholders.insert(placeholderType, placeholder.isNull() ? QPixmap() : QPixmap::fromImage(placeholder));
+    }
+    return *it;
 }
 
 void TileThumbnails::request(const QString &path, const QString &type, const QSize &size, const QString &key,
@@ -271,7 +282,7 @@ void TileThumbnails::request(const QString &path, const QString &type, const QSi
         // A failure is kept as a null picture until it is asked again.
         const bool ok = !image.isNull();
         const int cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
-        self->cache_.insert(key, new QImage(std::move(image)), int(cost));
+        self->cache_.insert(key, new QPixmap(QPixmap::fromImage(std::move(image))), int(cost));
         if (ok)
             self->failures_.remove(key);
         else
@@ -289,7 +300,7 @@ void TileThumbnails::failed(const QString &key)
         if (!self)
             return;
         // Dropped, so the next paint asks again.
-        if (const QImage *image = self->cache_.object(key); image && image->isNull())
+        if (const QPixmap *picture = self->cache_.object(key); picture && picture->isNull())
             self->cache_.remove(key);
         if (self->ready_)
             self->ready_();

@@ -73,7 +73,11 @@ private:
 
     std::function<void()> ready_;
     std::shared_ptr<DebounceClock> clock_;
-    QCache<QString, QImage> cache_;
+    // Pixmaps made once, when their picture arrives: a paint only draws
+    // them (a pixmap made from a picture at each paint converted it anew,
+    // and Qt does a large conversion in parts on other threads that the
+    // paint waits for).
+    QCache<QString, QPixmap> cache_;
     QSet<QString> pending_;
     // Pictures that could not be made: how often in a row, by key.
     QHash<QString, int> failures_;

@@ -22,13 +22,20 @@ struct PoolSettings {
     int maxThreads;
     // How long an idle thread is kept; negative: Qt's default.
     int expiryMs = -1;
+    // Idle threads are kept for good.
+    bool keepThreads = false;
 };
 
 PoolSettings settingsOf(WorkerPool which)
 {
     switch (which) {
     case WorkerPool::Shared:
-        break;
+        // One thread per core, as Qt's global pool has, but not that pool:
+        // Qt splits a smooth scaling or format conversion of a large picture
+        // into parts on its global pool and waits for them there, also on
+        // the UI thread (a list painting a scaled picture). With our long
+        // work queued on it, a paint waited until that work was done.
+        return {"Shared", QThread::idealThreadCount()};
     case WorkerPool::Md5:
         return {"Md5", 2};
     case WorkerPool::ListParse:
@@ -47,6 +54,8 @@ PoolSettings settingsOf(WorkerPool which)
         // Five generations count against the limit; a released one stops
         // counting at once but still finishes on its thread.
         return {"Thumbnails", 2 * 5, 30000};
+    case WorkerPool::PreviewRender:
+        return {"PreviewRender", 2, -1, true};
     case WorkerPool::Covers:
         return {"Covers", 2};
     case WorkerPool::PictureDecode:
@@ -62,7 +71,7 @@ PoolSettings settingsOf(WorkerPool which)
     case WorkerPool::Log:
         return {"Log", 1};
     }
-    return {"Shared", 0};
+    return {"Shared", QThread::idealThreadCount()};
 }
 
 QThreadPool *made(WorkerPool which)
@@ -71,7 +80,9 @@ QThreadPool *made(WorkerPool which)
     auto *pool = new QThreadPool;
     pool->setObjectName(QString::fromLatin1(settings.name));
     pool->setMaxThreadCount(settings.maxThreads);
-    if (settings.expiryMs >= 0)
+    if (settings.keepThreads)
+        pool->setExpiryTimeout(-1);
+    else if (settings.expiryMs >= 0)
         pool->setExpiryTimeout(settings.expiryMs);
     return pool;
 }
@@ -198,7 +209,7 @@ void WorkerPools::forEach(std::size_t count, const std::function<void(std::size_
     parts->each = each;
     parts->count = count;
     const std::size_t helpers =
-        std::min(count - 1, std::size_t(std::max(0, QThreadPool::globalInstance()->maxThreadCount() - 1)));
+        std::min(count - 1, std::size_t(std::max(0, pool(WorkerPool::Shared).maxThreadCount() - 1)));
     for (std::size_t i = 0; i < helpers; ++i)
         start(WorkerPool::Shared, [parts] { parts->work(); });
     parts->work();
@@ -218,12 +229,13 @@ QThreadPool &WorkerPools::pool(WorkerPool which)
     static const std::array<QThreadPool *, count> pools = [] {
         std::array<QThreadPool *, count> all{};
         for (int i = 0; i < count; ++i)
-            if (WorkerPool(i) != WorkerPool::Shared)
-                all[std::size_t(i)] = made(WorkerPool(i));
+            all[std::size_t(i)] = made(WorkerPool(i));
+        // Work without a pool of its own is finished before the application
+        // object goes, as Qt does with its global pool, so that none of it
+        // outlives what it reports to.
+        qAddPostRoutine([] { WorkerPools::pool(WorkerPool::Shared).waitForDone(); });
         return all;
     }();
-    if (which == WorkerPool::Shared)
-        return *QThreadPool::globalInstance();
     return *pools[std::size_t(which)];
 }
 

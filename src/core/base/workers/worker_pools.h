@@ -11,10 +11,11 @@ class QThreadPool;
 // Work leaves the event loop one way: `co_await onWorker<T>(work, pool)`
 // (base/worker_task.h), or `runOnWorker(work, pool)` (base/async.h) for work
 // nobody waits for. Each kind of work with a limit of its own runs on its
-// named pool, made once with that limit; everything else shares Qt's global
-// pool.
+// named pool, made once with that limit; everything else shares the Shared
+// pool. Qt's global pool is left to Qt's own short parallel parts (picture
+// scaling and conversion), which a paint on the UI thread waits for.
 enum class WorkerPool {
-    // Qt's global pool (one thread per core): work with no limit of its own.
+    // One thread per core: work with no limit of its own.
     Shared,
     // File digests: two at a time.
     Md5,
@@ -35,6 +36,11 @@ enum class WorkerPool {
     // Thumbnail generation: five counted at a time, with room for as many
     // released ones still finishing.
     Thumbnails,
+    // Text and web files drawn as tile previews: two at a time, on threads
+    // that are kept. Drawing text loads each thread's fonts under Qt's
+    // font lock, which a list's paint on the UI thread takes too: few
+    // threads, loaded once, keep that lock free for the paint.
+    PreviewRender,
     // Book covers decoded at display size for the tile lists: two at a time.
     Covers,
     // Pictures of the thumbnail controls decoded at display size: two at a
