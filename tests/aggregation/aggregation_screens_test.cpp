@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QAbstractItemView>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -305,19 +306,34 @@ TEST_F(AggregationScreens, TheChosenSectionIsReadableInTheOpenList)
     QAbstractItemView *view = combo->view();
     ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
     QApplication::processEvents();
-    const QRect row = view->visualRect(combo->model()->index(2, 0));
-    ASSERT_FALSE(row.isEmpty());
-    const QImage shot = view->viewport()->grab(row).toImage();
-    const QColor ground = shot.pixelColor(1, shot.height() / 2);
-    int ink = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
-                    + std::abs(c.blue() - ground.blue()) > 150)
-                ++ink;
-        }
-    EXPECT_GT(ink, 20) << "the chosen row's text does not stand out from its ground";
+    // The text's pixels in a row: those far from the row's most common
+    // colour (its ground), inside a margin that keeps the focus frame out.
+    auto inkOf = [&](int index) {
+        const QRect row = view->visualRect(combo->model()->index(index, 0));
+        EXPECT_FALSE(row.isEmpty());
+        const QImage shot = view->viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+        QHash<QRgb, int> counts;
+        for (int y = 3; y < shot.height() - 3; ++y)
+            for (int x = 3; x < shot.width() - 3; ++x)
+                ++counts[shot.pixel(x, y)];
+        QRgb ground = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(ground))
+                ground = it.key();
+        int ink = 0;
+        for (int y = 3; y < shot.height() - 3; ++y)
+            for (int x = 3; x < shot.width() - 3; ++x) {
+                const QRgb c = shot.pixel(x, y);
+                if (std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground))
+                        + std::abs(qBlue(c) - qBlue(ground)) > 150)
+                    ++ink;
+            }
+        return ink;
+    };
+    // "Archive", the chosen one, is longer than "Inbox": at least half its ink.
+    const int other = inkOf(1);
+    ASSERT_GT(other, 20) << "another section's row shows its text";
+    EXPECT_GT(inkOf(2), other / 2) << "the chosen row's text does not stand out from its ground";
     combo->hidePopup();
 }
 

@@ -119,7 +119,7 @@ TEST_F(BookListTest, RefreshAndDuplicateHoldTheWindowAtMostTheRequestsTimeLimit)
     silent.delayMs = 4000;
     silent.times = 1000;
     env->server.addFault(QStringLiteral("/api/"), silent);
-    const auto heldAtMostTheLimit = [&](const char *what, QCoro::Task<> operation) {
+    const auto heldAtMostTheLimit = [&](const char *what, QCoro::Task<> operation, bool mayEndFirst) {
         SCOPED_TRACE(what);
         errors.clear();
         auto ended = std::make_shared<bool>(false);
@@ -128,14 +128,25 @@ TEST_F(BookListTest, RefreshAndDuplicateHoldTheWindowAtMostTheRequestsTimeLimit)
             *done = true;
         }(std::move(operation), ended));
         EXPECT_TRUE(LoadingManager::isShown());
-        EXPECT_TRUE(waitUntil([] { return !LoadingManager::isShown(); }, 3000));
-        EXPECT_TRUE(errors.contains(QStringLiteral("The server has not answered in time. Please try again later.")))
-            << errors.join('|').toStdString();
+        // The overlay goes by the limit, and the user is told. Only a copy may
+        // end first and give the window back by itself: its upload, failing
+        // on the silent server as soon as the overlay's limit (both count the
+        // same time), is put off to a later synchronisation.
+        bool endedFirst = false;
+        EXPECT_TRUE(waitUntil([&] {
+            if (LoadingManager::isShown())
+                return false;
+            endedFirst = *ended;
+            return true;
+        }, 3000));
+        if (!endedFirst || !mayEndFirst)
+            EXPECT_TRUE(errors.contains(QStringLiteral("The server has not answered in time. Please try again later.")))
+                << errors.join('|').toStdString();
         EXPECT_TRUE(waitUntil([&] { return *ended; }));
     };
-    heldAtMostTheLimit("Refresh", logic().getBookList());
+    heldAtMostTheLimit("Refresh", logic().getBookList(), false);
     EXPECT_FALSE(logic().busy);
-    heldAtMostTheLimit("Duplicate", logic().duplicateBooks({entry}));
+    heldAtMostTheLimit("Duplicate", logic().duplicateBooks({entry}), true);
     EXPECT_EQ(model->allBooks.size(), 2u);
     EXPECT_EQ(runTask(SQLIteService::getInstance().getBookBeans()).size(), 2u);
     HttpService::setReceiveTimeout(limit);

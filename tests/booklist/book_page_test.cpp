@@ -18,6 +18,8 @@
 #include "books/store/operation.h"
 #include "app/booklist/book_delete_dialog.h"
 #include "app/booklist/book_list_view.h"
+#include "app/booklist/book_tile_delegate.h"
+#include "books/book_folder_tree.h"
 #include "app/kit/common_app_bar.h"
 #include "app/kit/edit_bottom_model.h"
 #include "app/kit/controls/custom_slider.h"
@@ -37,6 +39,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QImage>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -852,4 +857,64 @@ TEST_F(BookPageTest, ScannedTextAddsACodeJoinsAWorkgroupOrIsRefused)
                 joining = joining || (jsonText(member, "userName") == QLatin1String("ann@example.com")
                                       && jsonText(member, "state") == QLatin1String("joining"));
     EXPECT_TRUE(joining);
+}
+
+// The marks at a tile's top left ("Read Only" beside a ring or a NEW pill)
+// are scaled down with the tile: at every size step of the page the "Read
+// Only" pill, as the view paints it, ends clear of the download button.
+// Where the pill is drawn is found from the pixels: the tile painted with
+// and without it.
+TEST_F(BookPageTest, ReadOnlyStaysClearOfTheDownloadButtonAtEverySize)
+{
+    setWidth(1400);
+    BookPtr b = storedBook(QStringLiteral("R"), 1, 2, true);
+    runTask(logic().getBookListWithoutSync());
+    QApplication::processEvents();
+    const BookWrapperPtr entry = shown(*b->id);
+    ASSERT_TRUE(entry);
+    const BookPtr listed = std::static_pointer_cast<NormalBookWrapper>(entry)->book;
+    listed->download = true;
+    listed->newBook = 2;
+    BookListView *view = page->listView();
+    // The columns of the tile's top band where the painted pixels differ
+    // with "Read Only" and without it.
+    auto readOnlyColumns = [&](const QRect &cell, const QRect &band) {
+        auto shot = [&](int permission) {
+            listed->permission = permission;
+            view->viewport()->repaint();
+            return view->viewport()->grab(cell).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage with = shot(1), without = shot(0);
+        const QRect rows = band.translated(-cell.topLeft());
+        int left = with.width(), right = -1;
+        for (int y = std::max(0, rows.top()); y <= std::min(with.height() - 1, rows.bottom()); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::pair{left + cell.left(), right + cell.left()};
+    };
+    ASSERT_EQ(model->maxBookSize, 3);
+    std::vector<int> widths;
+    for (const bool ring : {false, true}) {
+        if (ring) {
+            const FilePtr first = listed->sections->front()->attachments.front()->file;
+            QFile::remove(*BookFolderTree::filePath(*first->attachmentPath, *first->originalFileName));
+        }
+        for (int step = 0; step <= model->maxBookSize; ++step) {
+            logic().reSetWidth(step);
+            QApplication::processEvents();
+            const QRect cell = view->visualRect(view->rows().index(view->rows().rowOf(*b->id)));
+            const QRect button = view->tiles().downloadButtonRect(cell, entry);
+            ASSERT_FALSE(button.isEmpty());
+            if (!ring)
+                widths.push_back(cell.width());
+            const auto [left, right] = readOnlyColumns(cell, button);
+            ASSERT_GE(right, left) << "step " << step << ": no \"Read Only\" drawn";
+            EXPECT_LT(right, button.left()) << "step " << step << (ring ? " with ring" : " with NEW");
+        }
+    }
+    // The steps did give the tile other sizes.
+    EXPECT_LT(widths.front(), widths.back());
 }

@@ -411,37 +411,3 @@ TEST_F(BookListTest, TheDownloadQuestionFitsWhereTheBookIs)
     EXPECT_TRUE(std::static_pointer_cast<NormalBookWrapper>(shown(*local->id))->book->download);
     ownNavigator.reset();
 }
-
-// The marks at a tile's top left ("Read Only" beside a ring) are scaled down
-// with the tile: at every size step they end clear of the download button.
-TEST_F(BookListTest, ReadOnlyStaysClearOfTheDownloadButtonAtEverySize)
-{
-    BookPtr b = storedBook(QStringLiteral("R"), 1, 2, true);
-    runTask(logic().getBookListWithoutSync());
-    const BookWrapperPtr entry = shown(*b->id);
-    const BookPtr listed = std::static_pointer_cast<NormalBookWrapper>(entry)->book;
-    listed->permission = 1;
-    listed->download = true;
-    listed->newBook = 2;
-    BookListView view(*model, nullptr, [](BookWrapperPtr) -> QCoro::Task<> { co_return; });
-    view.resize(1400, 900);
-    view.show();
-    QApplication::processEvents();
-    for (const bool ring : {false, true}) {
-        if (ring) {
-            const FilePtr first = listed->sections->front()->attachments.front()->file;
-            QFile::remove(*BookFolderTree::filePath(*first->attachmentPath, *first->originalFileName));
-        }
-        for (int step = 0; step <= model->maxBookSize; ++step) {
-            logic().reSetWidth(step);
-            QApplication::processEvents();
-            const int row = view.rows().rowOf(*b->id);
-            const QRect cell = view.visualRect(view.rows().index(row));
-            const QRectF marks = view.tiles().statusRowRect(cell, entry);
-            const QRect button = view.tiles().downloadButtonRect(cell, entry);
-            ASSERT_FALSE(marks.isEmpty());
-            ASSERT_FALSE(button.isEmpty());
-            EXPECT_LE(marks.right(), button.left()) << "step " << step << (ring ? " with ring" : " with NEW");
-        }
-    }
-}

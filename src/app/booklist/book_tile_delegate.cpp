@@ -248,15 +248,7 @@ BookTileDelegate::StatusRow BookTileDelegate::statusRow(const QRectF &tile, cons
         marks += pillMetrics.horizontalAdvance(tr("Read Only")) + 16;
     const double room = std::max(1.0, tile.width() - 32);
     row.scale = std::min(1.0, room / (marks + 40));
-    row.marks = QRectF(tile.left() + 16, tile.top() + 16, marks * row.scale, 29 * row.scale);
     return row;
-}
-
-QRectF BookTileDelegate::statusRowRect(const QRect &cell, const BookWrapperPtr &entry) const
-{
-    if (!entry || !_model.gridView || _model.isEdit())
-        return {};
-    return statusRow(tileRect(cell), *entry, BookWrapperItemDataController::calculateProgress(*entry)).marks;
 }
 
 QRect BookTileDelegate::downloadButtonRect(const QRect &cell, const BookWrapperPtr &entry) const

@@ -30,9 +30,6 @@ public:
     // Where the download button of a normal book is drawn; empty when the
     // tile shows none (edit mode, question books).
     QRect downloadButtonRect(const QRect &cell, const BookWrapperPtr &entry) const;
-    // The marks at the grid tile's top left (status, "Read Only") as drawn;
-    // empty in edit mode and in the list.
-    QRectF statusRowRect(const QRect &cell, const BookWrapperPtr &entry) const;
 
     // The picture a tile shows for an entry and its version key.
     static QString coverPath(const BookWrapper &entry);
@@ -48,7 +45,6 @@ private:
         bool readOnly = false;
         QString pill;
         double scale = 1;
-        QRectF marks;
     };
     StatusRow statusRow(const QRectF &tile, const BookWrapper &entry, const BookTileProgress &progress) const;
     void paintGrid(QPainter &p, const QRect &cell, const BookWrapperPtr &entry, bool focused) const;
