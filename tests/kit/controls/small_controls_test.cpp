@@ -16,7 +16,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -103,14 +105,44 @@ TEST_F(Fab, OpensClosesAndIgnoresPressesWhileMoving)
     EXPECT_FALSE(fab->isOpen());
 }
 
+// An entry whose work opens a modal dialog (a loop of its own that lasts
+// until the dialog ends) finds the bubble closing, so it is not left drawn
+// behind the dialog.
+TEST(FabModal, AnEntryThatOpensADialogFindsTheBubbleClosed)
+{
+    QWidget page;
+    double shownUnderTheDialog = -1;
+    FabWithBubbleMenu *fab = nullptr;
+    fab = new FabWithBubbleMenu(
+        [&](const QString &) {
+            QEventLoop dialog;
+            QTimer::singleShot(FabWithBubbleMenu::animationMs + 250, &dialog, &QEventLoop::quit);
+            dialog.exec();
+            shownUnderTheDialog = fab->value();
+        },
+        menuItems(), {}, &page);
+    page.resize(800, 600);
+    fab->setGeometry(page.rect());
+    page.show();
+    QApplication::processEvents();
+    QTest::mouseClick(fab->button(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return fab->isOpen(); }));
+    const QPoint entry = fab->itemRect(0).center().toPoint();
+    QTest::mousePress(fab, Qt::LeftButton, {}, entry);
+    QTest::mouseMove(fab, entry + QPoint(2, 0));
+    QTest::mouseRelease(fab, Qt::LeftButton, {}, entry + QPoint(2, 0));
+    ASSERT_TRUE(waitFor([&] { return shownUnderTheDialog >= 0; }));
+    EXPECT_EQ(shownUnderTheDialog, 0.0) << "the bubble stayed open behind the dialog";
+}
+
 TEST_F(Fab, EntryReportsItsValueOnceAndCloses)
 {
     make();
     pressButton();
     ASSERT_TRUE(open());
     QTest::mouseClick(fab, Qt::LeftButton, {}, fab->itemRect(1).center().toPoint());
-    EXPECT_EQ(selected, QStringList{"import"});
     ASSERT_TRUE(closed());
+    EXPECT_EQ(selected, QStringList{"import"});
 
     // Elsewhere in the layer (the bubble's margin included) just closes.
     pressButton();
@@ -127,8 +159,8 @@ TEST_F(Fab, EntryReportsItsValueOnceAndCloses)
     QTest::keyClick(fab->button(), Qt::Key_Down);
     QTest::keyClick(fab->button(), Qt::Key_Up);
     QTest::keyClick(fab->button(), Qt::Key_Return);
-    EXPECT_EQ(selected, (QStringList{"import", "create"}));
     ASSERT_TRUE(closed());
+    EXPECT_EQ(selected, (QStringList{"import", "create"}));
     QTest::keyClick(fab->button(), Qt::Key_Return);
     ASSERT_TRUE(open());
     QTest::keyClick(fab->button(), Qt::Key_Escape);
@@ -206,8 +238,8 @@ TEST(FabPlacement, TheBubbleStaysWholeInsideTheWindowAtEveryWidth)
             // still takes the click.
             const QRectF entry = fab->itemRect(2);
             QTest::mouseClick(fab, Qt::LeftButton, {}, QPoint(int(entry.left()) + 4, int(entry.center().y())));
-            EXPECT_EQ(selected, QStringList{labels.back()}) << at.toStdString();
             ASSERT_TRUE(waitFor([&] { return fab->value() == 0 && !fab->isAnimating(); }));
+            EXPECT_EQ(selected, QStringList{labels.back()}) << at.toStdString();
             EXPECT_EQ(fab->geometry(), given) << "closed, it is back in its square";
         }
     }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QPainterPath>
 #include <QVariantAnimation>
 
@@ -512,9 +513,16 @@ void FabWithBubbleMenu::mouseReleaseEvent(QMouseEvent *event)
 void FabWithBubbleMenu::select(int index)
 {
     const QString value = items_.at(size_t(index)).value;
-    if (onSelected_)
-        onSelected_(value);
+    // The entry's work runs from the event loop, after the bubble has begun
+    // to close: work that opens a modal dialog holds this call until the
+    // dialog ends, and the open bubble stayed drawn behind the dialog all
+    // that time.
     closeMenu();
+    if (onSelected_)
+        QTimer::singleShot(0, this, [this, value] {
+            if (onSelected_)
+                onSelected_(value);
+        });
 }
 
 void FabWithBubbleMenu::keyPressEvent(QKeyEvent *event)
