@@ -441,9 +441,13 @@ TEST_F(AccountDialogs, ProfileShowsTheCameraAndTheWallpaperSign)
     auto *avatar = dialog->findChild<QWidget *>(QStringLiteral("profileAvatar"));
     ASSERT_TRUE(avatar);
     const QImage face = avatar->grab().toImage();
-    // The camera's white body lies in the middle, left of its lens.
-    const QColor body = face.pixelColor(face.width() / 2 - 11, face.height() / 2);
-    EXPECT_GT(body.lightness(), 240) << body.name().toStdString();
+    // The camera's white body on both sides of its grey lens ring, in the
+    // middle of the circle.
+    const QPoint middle = face.rect().center();
+    for (const QPoint &body : {middle + QPoint(-11, 0), middle + QPoint(12, 6), middle + QPoint(0, -9)})
+        EXPECT_GT(face.pixelColor(body).lightness(), 240) << body.x() << "," << body.y();
+    const QColor ring = face.pixelColor(face.width() / 2 + 6, face.height() / 2 + 1);
+    EXPECT_LT(ring.lightness(), 220) << ring.name().toStdString();
 
     auto *preview = dialog->findChild<QLabel *>(QStringLiteral("wallpaperPreview"));
     ASSERT_TRUE(preview);
