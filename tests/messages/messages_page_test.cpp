@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QTest>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -511,10 +512,32 @@ TEST_F(MessagesPageTest, TheReadingPaneShowsTheReceiversAsChipsBetweenDividers)
                                 {"recipientIds", Json::array({toStd(env->userId)})},
                                 {"senderDeleted", false}});
     auto page = openPage();
+    page->resize(1000, 700);
     page->show();
     ASSERT_EQ(page->receivedList().rowCount(), 1);
-    page->selectRow(MessageState::received, 0);
     QApplication::processEvents();
+    // Nothing selected: the pane is empty, without labels or lines.
+    EXPECT_FALSE(page->senderLabel()->isVisible());
+    EXPECT_FALSE(page->readingPane()->isVisible());
+    for (QWidget *line : page->findChildren<QWidget *>(QStringLiteral("paneDivider")))
+        EXPECT_FALSE(line->isVisible());
+    // A thin line parts the list from the pane over the whole height.
+    auto *parting = page->findChild<QWidget *>(QStringLiteral("listPaneDivider"));
+    ASSERT_TRUE(parting);
+    EXPECT_TRUE(parting->isVisible());
+    EXPECT_EQ(parting->width(), 1);
+    EXPECT_GT(parting->height(), page->height() / 2);
+    const QImage partingShot = parting->grab().toImage();
+    EXPECT_LT(partingShot.pixelColor(0, partingShot.height() / 10).lightness(), 230);
+    EXPECT_LT(partingShot.pixelColor(0, partingShot.height() * 9 / 10).lightness(), 230);
+    // The list takes 5 parts of the width, the pane 9.
+    QListView *received = page->findChild<QListView *>(QStringLiteral("receivedList"));
+    ASSERT_TRUE(received);
+    EXPECT_NEAR(double(received->width()) / page->readingPane()->parentWidget()->parentWidget()->width(), 5.0 / 9, 0.05);
+
+    QTest::mouseClick(received->viewport(), Qt::LeftButton, {}, received->visualRect(page->receivedList().index(0)).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(page->readingPane()->isVisible());
     const QList<ReceiverChip *> chips = page->readingChips();
     ASSERT_EQ(chips.size(), 2);
     EXPECT_EQ(chips[0]->name(), QStringLiteral("Walk Team"));

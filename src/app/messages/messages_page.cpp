@@ -28,7 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -444,7 +443,7 @@ QWidget *MessagesPage::buildViewBody()
     _empty = new QLabel(tr("No messages"), _listArea);
     _empty->setAlignment(Qt::AlignCenter);
     _listArea->addWidget(_empty);
-    auto *split = new QSplitter(Qt::Horizontal, _listArea);
+    auto *split = new QWidget(_listArea);
     _lists = new QStackedWidget(split);
     _receivedView = new QListView(_lists);
     _sentView = new QListView(_lists);
@@ -470,7 +469,11 @@ QWidget *MessagesPage::buildViewBody()
             selectRow(MessageState::sent, index.row());
     });
     auto *pane = new QWidget(split);
-    auto *paneLayout = new QVBoxLayout(pane);
+    auto *paneOuter = new QVBoxLayout(pane);
+    paneOuter->setContentsMargins(0, 0, 0, 0);
+    _paneContent = new QWidget(pane);
+    paneOuter->addWidget(_paneContent);
+    auto *paneLayout = new QVBoxLayout(_paneContent);
     paneLayout->setContentsMargins(16, 8, 16, 8);
     paneLayout->setSpacing(8);
     // From: the sender on one line; a divider; To: the receivers as chips
@@ -504,10 +507,19 @@ QWidget *MessagesPage::buildViewBody()
     paneLayout->addWidget(paneDivider(pane));
     paneLayout->addSpacing(15);
     paneLayout->addWidget(_reading, 1);
-    split->addWidget(_lists);
-    split->addWidget(pane);
-    split->setStretchFactor(0, 5);
-    split->setStretchFactor(1, 9);
+    // The list and the pane 5 : 9, a thin line between them.
+    auto *splitRow = new QHBoxLayout(split);
+    splitRow->setContentsMargins(0, 0, 0, 0);
+    splitRow->setSpacing(0);
+    auto *parting = new QFrame(split);
+    parting->setObjectName(QStringLiteral("listPaneDivider"));
+    parting->setFixedWidth(1);
+    parting->setStyleSheet(QStringLiteral("background: #D1D1D6; border: none;"));
+    _lists->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    splitRow->addWidget(_lists, 5);
+    splitRow->addWidget(parting);
+    splitRow->addWidget(pane, 9);
     _listArea->addWidget(split);
     column->addWidget(_listArea, 1);
     return body;
@@ -721,6 +733,7 @@ void MessagesPage::showMessage(MessageState tab)
     QString from;
     const std::vector<Receiver> *to = nullptr;
     QString content;
+    bool found = false;
     for (int row = 0; !selected.isEmpty() && row < list->rowCount(); ++row) {
         const size_t at = size_t(list->messageIndex(row));
         if (tab == MessageState::received) {
@@ -737,8 +750,12 @@ void MessagesPage::showMessage(MessageState tab)
             to = &m.receivers;
             content = m.content.value_or(QString());
         }
+        found = true;
         break;
     }
+    // Nothing selected, or the selected message not in the shown list: an
+    // empty pane, without the labels and lines of a message.
+    _paneContent->setVisible(found);
     // Only what changed is set again: the page is drawn at every keystroke
     // of a search, and a label set anew lays the whole page out again.
     _fromRow->setVisible(tab == MessageState::received);
