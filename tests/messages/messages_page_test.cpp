@@ -481,8 +481,12 @@ TEST_F(MessagesPageTest, ReceiverSuggestionsAreChipsAndChosenOnesTooWithTheGroup
     QApplication::processEvents();
     chips = page->candidateChips();
     ASSERT_EQ(chips.size(), 1);
-    QTest::mouseClick(chips[0], Qt::LeftButton, {}, QPoint(chips[0]->width() - 6, chips[0]->height() / 2));
+    // A click on the name itself, where the user reads it.
+    const QWidget *name = chips[0]->label();
+    QTest::mouseClick(chips[0]->window()->windowHandle(), Qt::LeftButton, {},
+                      name->mapTo(chips[0]->window(), name->rect().center()));
     ASSERT_TRUE(page->model().editDraftMessage && page->model().editDraftMessage->receivers);
+    ASSERT_EQ(page->model().editDraftMessage->receivers->size(), 1u);
     EXPECT_EQ(page->model().editDraftMessage->receivers->back().groupName, QStringLiteral("Walk Team"));
     QApplication::processEvents();
     const QList<ReceiverChip *> chosen = page->composeChips();
