@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+
+#include <map>
 #include <QTimer>
 #include <QToolButton>
 #include <QLineEdit>
@@ -364,6 +366,61 @@ void chooseInNextMenu(QWidget *owner, const QString &text)
     poll->start(5);
 }
 } // namespace
+
+// The back menu of an edited message offers "Delete draft" in red and
+// "Save draft" in blue; closed without a choice, compose stays as it was.
+TEST_F(MessagesPageTest, TheBackMenuDrawsDeleteInRedAndSaveInBlue)
+{
+    auto page = openPage();
+    page->show();
+    page->startCompose();
+    QTest::keyClicks(page->titleField(), QStringLiteral("Plan"));
+    auto *back = page->findChild<QToolButton *>(QStringLiteral("backButton"));
+    ASSERT_TRUE(back);
+    // Pixels of each entry's text: reddish, bluish, or other ink.
+    struct Ink {
+        int red = 0, blue = 0, other = 0;
+    };
+    std::map<QString, Ink> inks;
+    auto *poll = new QTimer(page.get());
+    QObject::connect(poll, &QTimer::timeout, page.get(), [&, poll] {
+        for (QMenu *menu : page->findChildren<QMenu *>()) {
+            if (!menu->isVisible() || menu->actions().size() != 2)
+                continue;
+            poll->stop();
+            const QImage shot = menu->grab().toImage();
+            for (QAction *action : menu->actions()) {
+                Ink &ink = inks[action->text()];
+                const QRect r = menu->actionGeometry(action);
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        const QColor c = shot.pixelColor(x, y);
+                        if (c.lightness() > 200)
+                            continue;
+                        if (c.red() > 160 && c.green() < 120 && c.blue() < 120)
+                            ++ink.red;
+                        else if (c.blue() > 160 && c.red() < 120)
+                            ++ink.blue;
+                        else
+                            ++ink.other;
+                    }
+            }
+            menu->close();
+            return;
+        }
+    });
+    poll->start(5);
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return inks.size() == 2; }));
+    const Ink discard = inks[QStringLiteral("Delete draft")];
+    const Ink save = inks[QStringLiteral("Save draft")];
+    EXPECT_GT(discard.red, 20);
+    EXPECT_LT(discard.blue * 3, discard.red);
+    EXPECT_GT(save.blue, 20);
+    EXPECT_LT(save.red * 3, save.blue);
+    EXPECT_EQ(page->model().dialogState, DialogState::edit);
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("Plan"));
+}
 
 // The group picker's answer becomes the receivers; a cancelled picker
 // changes nothing. Back with changes: the draft is saved, or deleted.

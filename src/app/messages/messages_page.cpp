@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QStyleOptionMenuItem>
+#include <QHash>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -71,6 +73,27 @@ protected:
         painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
     }
+};
+
+// A menu whose entries may each have a text colour of their own.
+class DraftChoiceMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    void colour(const QAction *action, const QColor &colour) { _colours.insert(action, colour); }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        const auto found = _colours.constFind(action);
+        if (found == _colours.constEnd())
+            return;
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+            option->palette.setColor(role, *found);
+    }
+
+private:
+    QHash<const QAction *, QColor> _colours;
 };
 
 // The thin line between the parts of the reading pane and the compose view.
@@ -986,9 +1009,12 @@ void MessagesPage::backPressed()
         _model->logic().toView();
         return;
     }
-    QMenu menu(this);
+    DraftChoiceMenu menu(this);
     QAction *discard = menu.addAction(tr("Delete draft"));
     QAction *save = menu.addAction(tr("Save draft"));
+    // Deleting in red, keeping in blue, as the choice is read at a glance.
+    menu.colour(discard, QColor(0xFF3B30));
+    menu.colour(save, QColor(0x007AFF));
     QAction *chosen = menu.exec(_backButton->mapToGlobal(QPoint(0, _backButton->height())));
     if (chosen == discard)
         fireAndForget(_model->logic().discardDraft());
