@@ -441,9 +441,13 @@ TEST_F(AccountDialogs, ProfileShowsTheCameraAndTheWallpaperSign)
     auto *avatar = dialog->findChild<QWidget *>(QStringLiteral("profileAvatar"));
     ASSERT_TRUE(avatar);
     const QImage face = avatar->grab().toImage();
-    // The camera's white body lies in the middle, left of its lens.
-    const QColor body = face.pixelColor(face.width() / 2 - 11, face.height() / 2);
-    EXPECT_GT(body.lightness(), 240) << body.name().toStdString();
+    // The camera's white body on both sides of its grey lens ring, in the
+    // middle of the circle.
+    const QPoint middle = face.rect().center();
+    for (const QPoint &body : {middle + QPoint(-11, 0), middle + QPoint(12, 6), middle + QPoint(0, -9)})
+        EXPECT_GT(face.pixelColor(body).lightness(), 240) << body.x() << "," << body.y();
+    const QColor ring = face.pixelColor(face.width() / 2 + 6, face.height() / 2 + 1);
+    EXPECT_LT(ring.lightness(), 220) << ring.name().toStdString();
 
     auto *preview = dialog->findChild<QLabel *>(QStringLiteral("wallpaperPreview"));
     ASSERT_TRUE(preview);
@@ -459,6 +463,26 @@ TEST_F(AccountDialogs, ProfileShowsTheCameraAndTheWallpaperSign)
 // "Show Third party licenses" opens the licence page over About: the
 // program's name and version over the libraries, a library opening its
 // licence text; taps on its logo count towards About's run of ten.
+// The licences part lies packed under its heading in the dialog's full
+// height: 5 between heading and thanks, 20 between thanks and button, the
+// room left over below the button, not spread between them.
+TEST_F(AccountDialogs, AboutKeepsTheLicencesPartTogetherUnderItsHeading)
+{
+    AboutInfoDialog *about = AboutInfoDialog::open(nav);
+    QApplication::processEvents();
+    auto *heading = about->findChild<QLabel *>(QStringLiteral("licencesHeading"));
+    auto *thanks = about->findChild<QLabel *>(QStringLiteral("licencesThanks"));
+    auto *show = about->findChild<QPushButton *>(QStringLiteral("licensesButton"));
+    auto *privacy = about->findChild<QWidget *>(QStringLiteral("privacyLink"));
+    ASSERT_TRUE(heading && thanks && show && privacy);
+    const auto top = [about](QWidget *w) { return w->mapTo(about, QPoint(0, 0)).y(); };
+    const auto bottom = [&top](QWidget *w) { return top(w) + w->height(); };
+    EXPECT_LE(top(thanks) - bottom(heading), 5 + 4);
+    EXPECT_LE(top(show) - bottom(thanks), 20 + 4);
+    EXPECT_GT(top(privacy) - bottom(show), 40);
+    nav->pop();
+}
+
 TEST_F(AccountDialogs, TheLicencePageListsTheLibrariesAndCountsLogoTaps)
 {
     AboutInfoDialog *about = AboutInfoDialog::open(nav);

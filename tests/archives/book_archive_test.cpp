@@ -207,6 +207,51 @@ TEST_F(BookArchiveTest, RoundTripGivesANewBookWithEverythingAndNewIds)
     EXPECT_EQ(ArchiveEnv::tempEntries(), QStringList());
 }
 
+// The picture kept of a web section's page is made from its link on each
+// machine: neither the book's nor the section's archive carries it, while a
+// file the user added under a name of that form travels as any other. An
+// import leaves the new section without one, so it is made when shown.
+TEST_F(BookArchiveTest, ThePicturesOfWebPagesStayOutOfTheArchives)
+{
+    BookPtr book = env.richBook();
+    const SectionsPtr files = sectionTitled(book, QStringLiteral("Files"));
+    const SectionsPtr web = sectionTitled(book, QStringLiteral("Web"));
+    const QString picture = BookFolderTree::webPagePictureName(*web->webUrl);
+    const QString webFolder = *BookFolderTree::sectionFolder(*book->id, *web->id);
+    ArchiveEnv::write(webFolder + QLatin1Char('/') + picture, ArchiveEnv::png(64, 48, Qt::green));
+    // One left from a link the files section had before.
+    const QString stale = BookFolderTree::webPagePictureName(QStringLiteral("https://example.com/old"));
+    ArchiveEnv::write(*BookFolderTree::sectionFolder(*book->id, *files->id) + QLatin1Char('/') + stale,
+                      ArchiveEnv::png(64, 48, Qt::green));
+    AttachmentsPtr own = env.addFile(book, files, picture, ArchiveEnv::png(4, 4, Qt::blue), 11);
+    env.storeLocal(book);
+
+    const QString archive = exportBook(book, QStringLiteral("Pages"));
+    ASSERT_FALSE(archive.isEmpty());
+    QStringList pictures;
+    for (const QString &name : entryNames(archive))
+        if (name.endsWith(picture) || name.endsWith(stale))
+            pictures << name;
+    EXPECT_EQ(pictures, QStringList{QString(*own->file->attachmentPath + picture)});
+
+    ASSERT_TRUE(runTask(ImportUtil::exportFVXSection(web, env.out, QStringLiteral("Web"))));
+    ASSERT_TRUE(runTask(ImportUtil::exportFVXSection(files, env.out, QStringLiteral("Files"))));
+    const QStringList webEntries = entryNames(QDir(env.out).filePath(QStringLiteral("Web.fvs")));
+    EXPECT_EQ(webEntries, (QStringList{BookFolderTree::sectionFolderName(*web->id) + QLatin1Char('/'),
+                                       BookFolderTree::sectionFolderName(*web->id) + QStringLiteral("/sectionModel.json")}));
+    const QStringList fileEntries = entryNames(QDir(env.out).filePath(QStringLiteral("Files.fvs")));
+    EXPECT_FALSE(fileEntries.contains(BookFolderTree::sectionFolderName(*files->id) + QLatin1Char('/') + stale));
+    EXPECT_TRUE(fileEntries.contains(BookFolderTree::sectionFolderName(*files->id) + QLatin1Char('/')
+                                     + BookFolderTree::fileFolderName(*own->id) + QLatin1Char('/') + picture));
+
+    const ImportResultPtr result = import(archive);
+    ASSERT_TRUE(result->isSuccess()) << result->message.value_or(QString()).toStdString();
+    const SectionsPtr copy = sectionTitled(env.local(*result->bookId), QStringLiteral("Web"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->webUrl, web->webUrl);
+    EXPECT_FALSE(QFileInfo::exists(*BookFolderTree::sectionFolder(*result->bookId, *copy->id) + QLatin1Char('/') + picture));
+}
+
 TEST_F(BookArchiveTest, ExportNamesStayInTheFolderAndNeverReplaceAnEarlierExport)
 {
     BookPtr book = env.richBook();

@@ -528,6 +528,17 @@ TEST_F(EditorDialogTest, PointEditorPicksFromThePlaceholderAndNamesAFileThatIsNo
     ASSERT_TRUE(view);
     ASSERT_TRUE(page->changePictureButton());
     EXPECT_FALSE(page->changePictureButton()->isVisibleTo(page));
+    // The placeholder picture (a grey sun over grey hills on a light card)
+    // stands above the hint in the middle of the empty frame.
+    const QImage empty = view->grab().toImage();
+    QRect card(QPoint(0, 0), QSize(120, 96));
+    card.moveCenter(view->rect().center() - QPoint(0, view->fontMetrics().height() / 2 + 4));
+    const auto near = [](const QColor &a, QRgb b) {
+        return std::abs(a.red() - qRed(b)) + std::abs(a.green() - qGreen(b)) + std::abs(a.blue() - qBlue(b)) < 24;
+    };
+    EXPECT_TRUE(near(empty.pixelColor(card.topLeft() + QPoint(84, 30)), 0xC8C8C8));
+    EXPECT_TRUE(near(empty.pixelColor(card.topLeft() + QPoint(40, 75)), 0xC8C8C8));
+    EXPECT_TRUE(near(empty.pixelColor(card.topLeft() + QPoint(40, 20)), 0xF2F2F7));
 
     QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
     ASSERT_TRUE(waitUntil([&] { return alerts.size() == 1; }));

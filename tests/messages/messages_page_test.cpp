@@ -18,11 +18,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+
+#include <map>
 #include <QTimer>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QApplication>
 #include <QTest>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -364,6 +367,61 @@ void chooseInNextMenu(QWidget *owner, const QString &text)
 }
 } // namespace
 
+// The back menu of an edited message offers "Delete draft" in red and
+// "Save draft" in blue; closed without a choice, compose stays as it was.
+TEST_F(MessagesPageTest, TheBackMenuDrawsDeleteInRedAndSaveInBlue)
+{
+    auto page = openPage();
+    page->show();
+    page->startCompose();
+    QTest::keyClicks(page->titleField(), QStringLiteral("Plan"));
+    auto *back = page->findChild<QToolButton *>(QStringLiteral("backButton"));
+    ASSERT_TRUE(back);
+    // Pixels of each entry's text: reddish, bluish, or other ink.
+    struct Ink {
+        int red = 0, blue = 0, other = 0;
+    };
+    std::map<QString, Ink> inks;
+    auto *poll = new QTimer(page.get());
+    QObject::connect(poll, &QTimer::timeout, page.get(), [&, poll] {
+        for (QMenu *menu : page->findChildren<QMenu *>()) {
+            if (!menu->isVisible() || menu->actions().size() != 2)
+                continue;
+            poll->stop();
+            const QImage shot = menu->grab().toImage();
+            for (QAction *action : menu->actions()) {
+                Ink &ink = inks[action->text()];
+                const QRect r = menu->actionGeometry(action);
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        const QColor c = shot.pixelColor(x, y);
+                        if (c.lightness() > 200)
+                            continue;
+                        if (c.red() > 160 && c.green() < 120 && c.blue() < 120)
+                            ++ink.red;
+                        else if (c.blue() > 160 && c.red() < 120)
+                            ++ink.blue;
+                        else
+                            ++ink.other;
+                    }
+            }
+            menu->close();
+            return;
+        }
+    });
+    poll->start(5);
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return inks.size() == 2; }));
+    const Ink discard = inks[QStringLiteral("Delete draft")];
+    const Ink save = inks[QStringLiteral("Save draft")];
+    EXPECT_GT(discard.red, 20);
+    EXPECT_LT(discard.blue * 3, discard.red);
+    EXPECT_GT(save.blue, 20);
+    EXPECT_LT(save.red * 3, save.blue);
+    EXPECT_EQ(page->model().dialogState, DialogState::edit);
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("Plan"));
+}
+
 // The group picker's answer becomes the receivers; a cancelled picker
 // changes nothing. Back with changes: the draft is saved, or deleted.
 TEST_F(MessagesPageTest, ThePickersAnswerAndTheBackMenuSaveOrDeleteTheDraft)
@@ -480,8 +538,12 @@ TEST_F(MessagesPageTest, ReceiverSuggestionsAreChipsAndChosenOnesTooWithTheGroup
     QApplication::processEvents();
     chips = page->candidateChips();
     ASSERT_EQ(chips.size(), 1);
-    QTest::mouseClick(chips[0], Qt::LeftButton, {}, QPoint(chips[0]->width() - 6, chips[0]->height() / 2));
+    // A click on the name itself, where the user reads it.
+    const QWidget *name = chips[0]->label();
+    QTest::mouseClick(chips[0]->window()->windowHandle(), Qt::LeftButton, {},
+                      name->mapTo(chips[0]->window(), name->rect().center()));
     ASSERT_TRUE(page->model().editDraftMessage && page->model().editDraftMessage->receivers);
+    ASSERT_EQ(page->model().editDraftMessage->receivers->size(), 1u);
     EXPECT_EQ(page->model().editDraftMessage->receivers->back().groupName, QStringLiteral("Walk Team"));
     QApplication::processEvents();
     const QList<ReceiverChip *> chosen = page->composeChips();
@@ -511,10 +573,32 @@ TEST_F(MessagesPageTest, TheReadingPaneShowsTheReceiversAsChipsBetweenDividers)
                                 {"recipientIds", Json::array({toStd(env->userId)})},
                                 {"senderDeleted", false}});
     auto page = openPage();
+    page->resize(1000, 700);
     page->show();
     ASSERT_EQ(page->receivedList().rowCount(), 1);
-    page->selectRow(MessageState::received, 0);
     QApplication::processEvents();
+    // Nothing selected: the pane is empty, without labels or lines.
+    EXPECT_FALSE(page->senderLabel()->isVisible());
+    EXPECT_FALSE(page->readingPane()->isVisible());
+    for (QWidget *line : page->findChildren<QWidget *>(QStringLiteral("paneDivider")))
+        EXPECT_FALSE(line->isVisible());
+    // A thin line parts the list from the pane over the whole height.
+    auto *parting = page->findChild<QWidget *>(QStringLiteral("listPaneDivider"));
+    ASSERT_TRUE(parting);
+    EXPECT_TRUE(parting->isVisible());
+    EXPECT_EQ(parting->width(), 1);
+    EXPECT_GT(parting->height(), page->height() / 2);
+    const QImage partingShot = parting->grab().toImage();
+    EXPECT_LT(partingShot.pixelColor(0, partingShot.height() / 10).lightness(), 230);
+    EXPECT_LT(partingShot.pixelColor(0, partingShot.height() * 9 / 10).lightness(), 230);
+    // The list takes 5 parts of the width, the pane 9.
+    QListView *received = page->findChild<QListView *>(QStringLiteral("receivedList"));
+    ASSERT_TRUE(received);
+    EXPECT_NEAR(double(received->width()) / page->readingPane()->parentWidget()->parentWidget()->width(), 5.0 / 9, 0.05);
+
+    QTest::mouseClick(received->viewport(), Qt::LeftButton, {}, received->visualRect(page->receivedList().index(0)).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(page->readingPane()->isVisible());
     const QList<ReceiverChip *> chips = page->readingChips();
     ASSERT_EQ(chips.size(), 2);
     EXPECT_EQ(chips[0]->name(), QStringLiteral("Walk Team"));

@@ -4,6 +4,7 @@
 #include "sections/section_env.h"
 
 #include "app/sections/section_list_model.h"
+#include "archives/import_util.h"
 #include "books/map_view.h"
 #include "app/sections/section_page.h"
 #include "app/sections/section_copy_dialog.h"
@@ -672,6 +673,58 @@ TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
     EXPECT_NE(*second, *first);
     EXPECT_TRUE(QFileInfo(*second).isFile());
     EXPECT_FALSE(QFileInfo(*first).exists());
+}
+
+// The picture of a page is made from the link on each machine: a book's
+// archive leaves it out, and the imported web section makes its own when it
+// is shown, from the link as it is now (here the page has changed colour
+// since the picture was made where the book was exported).
+TEST(SectionTile, AnImportedWebSectionMakesThePictureOfItsPageAgain)
+{
+    SectionEnv env;
+    ColourPages server;
+    ASSERT_TRUE(server.isListening());
+    server.colours.insert(QStringLiteral("page"), QStringLiteral("#12a05b"));
+    BookPtr book = env.makeBook("Exported", 10);
+    SectionsPtr web = env.addSection(book, "Web", 10);
+    web->webUrl = server.link(QStringLiteral("page"));
+    env.storeLocal(book);
+    const std::optional<QString> made = WebPagePictures::picturePath(*web);
+    ASSERT_TRUE(made);
+    QImage before(512, 384, QImage::Format_RGB32);
+    before.fill(QColor(0xc0, 0x30, 0x6a));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(*made).absolutePath()));
+    ASSERT_TRUE(before.save(*made, "PNG"));
+
+    const QString out = env.home.path() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(runTask(ImportUtil::exportFVXBook(book, out, QStringLiteral("Exported"))));
+    const ImportResultPtr imported =
+        runTask(ImportUtil::importFVXBook(out + QStringLiteral("/Exported.fvx"), QStringLiteral("Exported.fvx")));
+    ASSERT_TRUE(imported->isSuccess()) << imported->message.value_or(QString()).toStdString();
+    BookPtr copy = env.local(*imported->bookId);
+    ASSERT_TRUE(copy && copy->sections && copy->sections->size() == 1);
+    const std::optional<QString> again = WebPagePictures::picturePath(*copy->sections->front());
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(QFileInfo::exists(*again));
+
+    env.host().ownBooks = {copy};
+    env.host().ownBookId = copy->id;
+    SectionModel model(env.sections);
+    SectionPage page(&model);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_EQ(page.listModel()->rowCount(), 1);
+    const auto previewColour = [&] {
+        const QRect tile = page.listView()->visualRect(page.listModel()->index(0));
+        return page.listView()->viewport()->grab().toImage().pixelColor(tile.center() + QPoint(0, tile.height() / 5));
+    };
+    const auto green = [](const QColor &c) {
+        return std::abs(c.red() - 0x12) + std::abs(c.green() - 0xa0) + std::abs(c.blue() - 0x5b) < 30;
+    };
+    ASSERT_TRUE(waitUntil([&] { return green(previewColour()); }, 90000)) << previewColour().name().toStdString();
+    EXPECT_TRUE(QFileInfo(*again).isFile());
 }
 
 TEST(SectionTile, OnlyWebLinksOfAPlacedSectionHaveAPagePicture)

@@ -129,11 +129,18 @@ AboutInfoDialog::AboutInfoDialog(Navigator *navigator, QWidget *parent)
         });
         _navigator->openDialog(page, page->routeOptions());
     });
+    // Packed at the top of the room the block takes: the heading, 5, the
+    // thanks, 5 and 15, the button, 5; what is left stays below.
+    heading->setObjectName(QStringLiteral("licencesHeading"));
+    thanks->setObjectName(QStringLiteral("licencesThanks"));
+    licenceColumn->setSpacing(0);
     licenceColumn->addWidget(heading);
     licenceColumn->addSpacing(5);
     licenceColumn->addWidget(thanks);
-    licenceColumn->addSpacing(15);
+    licenceColumn->addSpacing(5 + 15);
     licenceColumn->addWidget(show, 0, Qt::AlignHCenter);
+    licenceColumn->addSpacing(5);
+    licenceColumn->addStretch(1);
     column->addWidget(licences, 1);
 
     auto *links = new QHBoxLayout;

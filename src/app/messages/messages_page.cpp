@@ -23,12 +23,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QStyleOptionMenuItem>
+#include <QHash>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -72,6 +73,27 @@ protected:
         painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
     }
+};
+
+// A menu whose entries may each have a text colour of their own.
+class DraftChoiceMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    void colour(const QAction *action, const QColor &colour) { _colours.insert(action, colour); }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        const auto found = _colours.constFind(action);
+        if (found == _colours.constEnd())
+            return;
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+            option->palette.setColor(role, *found);
+    }
+
+private:
+    QHash<const QAction *, QColor> _colours;
 };
 
 // The thin line between the parts of the reading pane and the compose view.
@@ -444,7 +466,7 @@ QWidget *MessagesPage::buildViewBody()
     _empty = new QLabel(tr("No messages"), _listArea);
     _empty->setAlignment(Qt::AlignCenter);
     _listArea->addWidget(_empty);
-    auto *split = new QSplitter(Qt::Horizontal, _listArea);
+    auto *split = new QWidget(_listArea);
     _lists = new QStackedWidget(split);
     _receivedView = new QListView(_lists);
     _sentView = new QListView(_lists);
@@ -470,7 +492,11 @@ QWidget *MessagesPage::buildViewBody()
             selectRow(MessageState::sent, index.row());
     });
     auto *pane = new QWidget(split);
-    auto *paneLayout = new QVBoxLayout(pane);
+    auto *paneOuter = new QVBoxLayout(pane);
+    paneOuter->setContentsMargins(0, 0, 0, 0);
+    _paneContent = new QWidget(pane);
+    paneOuter->addWidget(_paneContent);
+    auto *paneLayout = new QVBoxLayout(_paneContent);
     paneLayout->setContentsMargins(16, 8, 16, 8);
     paneLayout->setSpacing(8);
     // From: the sender on one line; a divider; To: the receivers as chips
@@ -504,10 +530,19 @@ QWidget *MessagesPage::buildViewBody()
     paneLayout->addWidget(paneDivider(pane));
     paneLayout->addSpacing(15);
     paneLayout->addWidget(_reading, 1);
-    split->addWidget(_lists);
-    split->addWidget(pane);
-    split->setStretchFactor(0, 5);
-    split->setStretchFactor(1, 9);
+    // The list and the pane 5 : 9, a thin line between them.
+    auto *splitRow = new QHBoxLayout(split);
+    splitRow->setContentsMargins(0, 0, 0, 0);
+    splitRow->setSpacing(0);
+    auto *parting = new QFrame(split);
+    parting->setObjectName(QStringLiteral("listPaneDivider"));
+    parting->setFixedWidth(1);
+    parting->setStyleSheet(QStringLiteral("background: #D1D1D6; border: none;"));
+    _lists->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    splitRow->addWidget(_lists, 5);
+    splitRow->addWidget(parting);
+    splitRow->addWidget(pane, 9);
     _listArea->addWidget(split);
     column->addWidget(_listArea, 1);
     return body;
@@ -721,6 +756,7 @@ void MessagesPage::showMessage(MessageState tab)
     QString from;
     const std::vector<Receiver> *to = nullptr;
     QString content;
+    bool found = false;
     for (int row = 0; !selected.isEmpty() && row < list->rowCount(); ++row) {
         const size_t at = size_t(list->messageIndex(row));
         if (tab == MessageState::received) {
@@ -737,8 +773,12 @@ void MessagesPage::showMessage(MessageState tab)
             to = &m.receivers;
             content = m.content.value_or(QString());
         }
+        found = true;
         break;
     }
+    // Nothing selected, or the selected message not in the shown list: an
+    // empty pane, without the labels and lines of a message.
+    _paneContent->setVisible(found);
     // Only what changed is set again: the page is drawn at every keystroke
     // of a search, and a label set anew lays the whole page out again.
     _fromRow->setVisible(tab == MessageState::received);
@@ -969,9 +1009,12 @@ void MessagesPage::backPressed()
         _model->logic().toView();
         return;
     }
-    QMenu menu(this);
+    DraftChoiceMenu menu(this);
     QAction *discard = menu.addAction(tr("Delete draft"));
     QAction *save = menu.addAction(tr("Save draft"));
+    // Deleting in red, keeping in blue, as the choice is read at a glance.
+    menu.colour(discard, QColor(0xFF3B30));
+    menu.colour(save, QColor(0x007AFF));
     QAction *chosen = menu.exec(_backButton->mapToGlobal(QPoint(0, _backButton->height())));
     if (chosen == discard)
         fireAndForget(_model->logic().discardDraft());

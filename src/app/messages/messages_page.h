@@ -157,6 +157,9 @@ private:
     QWidget *_fromRow = nullptr;
     QLabel *_fromLabel = nullptr;
     QWidget *_fromDivider = nullptr;
+    // What the reading pane shows of the selected message; hidden while
+    // none is shown.
+    QWidget *_paneContent = nullptr;
     QWidget *_readingChips = nullptr;
     QString _readingReceiversKey;
     QPlainTextEdit *_reading = nullptr;

@@ -44,6 +44,11 @@ ReceiverChip::ReceiverChip(Kind kind, const QString &name, bool group, QWidget *
     _label->setFont(font);
     _label->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
     row->addWidget(_label, 1);
+    // A press on the name or the picture is a press on the chip: the label
+    // of a marked name (rich text) would otherwise take it for itself.
+    _label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (_icon)
+        _icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (kind == Kind::candidate)
         setCursor(Qt::PointingHandCursor);
     showName();

@@ -7,6 +7,7 @@
 #include "sqlite/db_batch.h"
 #include "books/attachments.h"
 #include "books/book.h"
+#include "books/book_folder_tree.h"
 #include "books/file.h"
 #include "books/headline.h"
 #include "account/record_context.h"
@@ -210,6 +211,22 @@ bool isUsablePicture(const QString &path)
     return reader.canRead() && size.isValid() && qint64(size.width()) * size.height() <= ArchiveBasics::maxCoverPixels;
 }
 
+namespace {
+
+// The picture of a web section's page, directly in a section folder: it is
+// made again from the link wherever the section is shown, so an archive
+// does not carry it.
+bool isPagePictureEntry(const ArchiveEntry &entry)
+{
+    if (entry.isFolder())
+        return false;
+    const QStringList parts = entry.name.split(QLatin1Char('/'));
+    return parts.size() >= 2 && parts[parts.size() - 2].endsWith(QLatin1String("_section"))
+        && BookFolderTree::isWebPagePictureName(parts.last());
+}
+
+} // namespace
+
 QCoro::Task<> listFolder(ArchiveEntries &entries, QString folder, QString prefix, QStringList skip)
 {
     auto list = [folder, prefix] {
@@ -220,7 +237,7 @@ QCoro::Task<> listFolder(ArchiveEntries &entries, QString folder, QString prefix
     ArchiveEntries listed = co_await onWorker<ArchiveEntries>(std::move(list));
     for (ArchiveEntry &entry : listed) {
         // The folder entry itself is already there.
-        if (entry.name == prefix + QLatin1Char('/') || skip.contains(entry.name))
+        if (entry.name == prefix + QLatin1Char('/') || skip.contains(entry.name) || isPagePictureEntry(entry))
             continue;
         entries.push_back(std::move(entry));
     }

@@ -105,7 +105,8 @@ constexpr qint64 maxModelBytes = 256LL * 1024 * 1024;
 // ArchiveBasics::maxCoverPixels.
 bool isUsablePicture(const QString &path);
 
-// ArchiveWriter::addFolder on a worker, leaving out entries named in `skip`.
+// ArchiveWriter::addFolder on a worker, leaving out entries named in `skip`
+// and the pictures of web pages kept in section folders.
 QCoro::Task<> listFolder(ArchiveEntries &entries, QString folder, QString prefix, QStringList skip);
 // Bytes written turned into a percentage.
 ArchiveWriter::Progress byteProgress(const ArchiveBasics::Progress &progress);

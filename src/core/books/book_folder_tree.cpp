@@ -3,8 +3,10 @@
 #include "base/file_util.h"
 #include "base/path_safety.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -111,6 +113,18 @@ QString BookFolderTree::pdfRenditionName(const QString &originalFileName)
     const qsizetype dot = originalFileName.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot < 0 ? originalFileName : originalFileName.left(dot);
     return stem + QStringLiteral(".pdf");
+}
+
+QString BookFolderTree::webPagePictureName(const QString &link)
+{
+    const QByteArray digest = QCryptographicHash::hash(link.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("webpage-") + QString::fromLatin1(digest) + QStringLiteral(".png");
+}
+
+bool BookFolderTree::isWebPagePictureName(const QString &fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^webpage-[0-9a-f]{40}\\.png$"));
+    return pattern.match(fileName).hasMatch();
 }
 
 std::optional<QString> BookFolderTree::existingRendition(const QString &path)

@@ -12,6 +12,7 @@
 //     MapView.json                        the book's map view
 //     <picture name>                      the map view's background picture
 //     <section id>_section/               one folder per section with files
+//       webpage-<digest>.png              a web section's page picture
 //       <file id>_file/                   one folder per file item
 //         <original file name>            the file
 //         <stem>.pdf                      the PDF rendition of an Office file
@@ -60,6 +61,13 @@ public:
     static QString pdfRenditionName(const QString &originalFileName);
     // The PDF rendition kept beside a file on disk, when it is there.
     static std::optional<QString> existingRendition(const QString &path);
+
+    // The name of the picture kept of a web section's page in its section
+    // folder: "webpage-" and the SHA-1 of the link in hexadecimal, ".png".
+    // It is made from the link on each machine, so it never travels in an
+    // archive.
+    static QString webPagePictureName(const QString &link);
+    static bool isWebPagePictureName(const QString &fileName);
 
     // The local place of content that the server addresses by folder path
     // and file name: a file folder ("<book>_book/<section>_section/<file>_file/"),

@@ -8,7 +8,6 @@
 #include "platform/web_engine_start.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -23,8 +22,6 @@
 
 namespace {
 
-const QString kPrefix = QStringLiteral("webpage-");
-const QString kSuffix = QStringLiteral(".png");
 // Between looks at a loaded page for its first painted frame, and how many
 // looks a page that paints one colour only gets before it is taken as it is.
 constexpr int kSettleMs = 300;
@@ -82,8 +79,8 @@ bool store(const QImage &picture, const QString &path)
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
         return false;
     const QDir folder(target.absolutePath());
-    for (const QString &name : folder.entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files))
-        if (name != target.fileName())
+    for (const QString &name : folder.entryList(QDir::Files))
+        if (name != target.fileName() && BookFolderTree::isWebPagePictureName(name))
             QFile::remove(folder.filePath(name));
     return true;
 }
@@ -147,8 +144,7 @@ std::optional<QString> WebPagePictures::picturePath(const Sections &section)
     const std::optional<QString> folder = BookFolderTree::sectionFolder(*section.bookId, *section.id);
     if (!folder)
         return std::nullopt;
-    const QByteArray digest = QCryptographicHash::hash(link.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QDir(*folder).filePath(kPrefix + QString::fromLatin1(digest) + kSuffix);
+    return QDir(*folder).filePath(BookFolderTree::webPagePictureName(link));
 }
 
 void WebPagePictures::paint(QPainter &painter, const QRectF &box, const QPixmap &picture)

@@ -30,7 +30,8 @@ class Sections;
 // only http and https links are loaded, and a page that is not loaded within
 // the time limit gives no picture. The picture's name carries a digest of
 // the link, so a changed link makes a new one (the old one is removed). It is
-// made from the link on each machine and never sent anywhere.
+// made from the link on each machine and never sent anywhere: archives of
+// books and sections leave it out.
 class WebPagePictures : public QObject {
     Q_OBJECT
 public:
