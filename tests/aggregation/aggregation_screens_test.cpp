@@ -27,6 +27,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 using Answer = AggregationToolStandIn::Answer;
@@ -286,54 +288,76 @@ TEST_F(AggregationScreens, TheFolderDialogWorksOnACopy)
     EXPECT_EQ(empty.result(), QDialog::Rejected) << "Save without a folder gives nothing";
 }
 
-// The open list of target sections shows the chosen one readable: in its
-// blue, not drawn over by the selection's fill of the same blue.
+// The open list of target sections shows the chosen one readable: its text
+// in its blue on a light ground, not drawn over (or left out) by the
+// selection's fill; the other rows' text is black.
 TEST_F(AggregationScreens, TheChosenSectionIsReadableInTheOpenList)
 {
     SyncConfigEntry entry;
     entry.syncConfigId = 1;
     entry.sourceFolder = QStringLiteral("/home/ann/scans");
     entry.targetBookUUID = *books[0]->id;
-    entry.targetSectionUUID = *(*books[0]->sections)[1]->id;
     auto choose = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     AggregationToolEntryDialog dialog(entry, books[0], choose);
     dialog.resize(540, 420);
     dialog.show();
     QApplication::processEvents();
     QComboBox *combo = dialog.sections();
-    ASSERT_EQ(combo->currentIndex(), 2);
-    QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView *view = combo->view();
-    ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }));
-    QApplication::processEvents();
-    // The text's pixels in a row: those far from the row's most common
-    // colour (its ground), inside a margin that keeps the focus frame out.
-    auto inkOf = [&](int index) {
-        const QRect row = view->visualRect(combo->model()->index(index, 0));
-        EXPECT_FALSE(row.isEmpty());
-        const QImage shot = view->viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+    auto open = [&] {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return view->isVisible(); }));
+        QApplication::processEvents();
+    };
+    // The second section is chosen in the open list, by the mouse.
+    open();
+    const QRect second = view->visualRect(combo->model()->index(2, 0));
+    ASSERT_FALSE(second.isEmpty());
+    // A press taken too soon after the opening press is ignored as part of it.
+    QTest::mouseMove(view->viewport(), second.center());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_TRUE(waitUntil([&] { return !view->isVisible(); }));
+    ASSERT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(dialog.entry().targetSectionUUID, (*books[0]->sections)[1]->id);
+
+    // Opened again, the list shows it.
+    open();
+    struct Ink {
+        int blue = 0;
+        int black = 0;
+    };
+    auto inkOf = [&](int row) {
+        const QImage shot = view->viewport()->grab(view->visualRect(combo->model()->index(row, 0))).toImage();
+        // The row's ground is its most common colour.
         QHash<QRgb, int> counts;
-        for (int y = 3; y < shot.height() - 3; ++y)
-            for (int x = 3; x < shot.width() - 3; ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
                 ++counts[shot.pixel(x, y)];
-        QRgb ground = 0;
+        QRgb most = 0;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (it.value() > counts.value(ground))
-                ground = it.key();
-        int ink = 0;
-        for (int y = 3; y < shot.height() - 3; ++y)
-            for (int x = 3; x < shot.width() - 3; ++x) {
-                const QRgb c = shot.pixel(x, y);
-                if (std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground))
-                        + std::abs(qBlue(c) - qBlue(ground)) > 150)
-                    ++ink;
+            if (it.value() > counts.value(most))
+                most = it.key();
+        const QColor ground = QColor::fromRgb(most);
+        Ink ink;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.lightness() > ground.lightness() - 60)
+                    continue;
+                if (c.blue() - c.red() > 80)
+                    ++ink.blue;
+                else if (std::max({c.red(), c.green(), c.blue()}) < 90)
+                    ++ink.black;
             }
         return ink;
     };
-    // "Archive", the chosen one, is longer than "Inbox": at least half its ink.
-    const int other = inkOf(1);
-    ASSERT_GT(other, 20) << "another section's row shows its text";
-    EXPECT_GT(inkOf(2), other / 2) << "the chosen row's text does not stand out from its ground";
+    const Ink chosen = inkOf(2);
+    EXPECT_GT(chosen.blue, 20) << "the chosen row's text, in blue, stands out from a light ground";
+    EXPECT_EQ(chosen.black, 0);
+    const Ink other = inkOf(1);
+    EXPECT_GT(other.black, 20) << "another row's text is black";
+    EXPECT_EQ(other.blue, 0);
     combo->hidePopup();
 }
 

@@ -1,9 +1,14 @@
 #include "app/kit/dialogs/dialog_frame.h"
 #include "kit/ui_fixture.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -229,4 +234,38 @@ TEST_F(DialogFrame, MultiPaneToAMissingNameShowsEmptyAreas)
     EXPECT_FALSE(dialog->contentSlot(QStringLiteral("cache"))->isVisible());
     nav->pop();
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+}
+
+// A title longer than the room between the bar's controls (as the Japanese
+// title of the result download is in its 462 wide dialog) is shown whole on
+// two lines, between the controls, instead of being cut at both ends.
+TEST_F(DialogFrame, ATitleTooLongForItsRoomTakesTwoLines)
+{
+    const QString text = QStringLiteral("試験/アンケート結果をダウンロード");
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"));
+    auto *balance = new QWidget;
+    balance->setFixedWidth(cancel->sizeHint().width());
+    auto *title = new QLabel(text);
+    // The bar sits in a box of fixed width, as in a dialog of fixed width.
+    auto box = std::make_unique<QWidget>();
+    auto *column = new QVBoxLayout(box.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    QWidget *bar = dialogTitleBar(cancel, title, balance);
+    column->addWidget(bar);
+    bar->ensurePolished();
+    title->ensurePolished();
+    // The bar leaves the title three quarters of its one-line width.
+    const int oneLine = title->fontMetrics().horizontalAdvance(text);
+    const int controls = 2 * cancel->sizeHint().width() + 24 + 2 * bar->layout()->spacing();
+    box->setFixedSize(controls + oneLine * 3 / 4, 51);
+    box->show();
+    QApplication::processEvents();
+    const QRect room = title->contentsRect();
+    // The text as the label lays it out: wrapped only when it wraps.
+    const int flags = Qt::AlignCenter | (title->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect needed = title->fontMetrics().boundingRect(room, flags, text);
+    EXPECT_TRUE(room.contains(needed)) << "the text needs " << needed.width() << " x " << needed.height()
+                                       << ", the title has " << room.width() << " x " << room.height();
+    EXPECT_GE(title->geometry().left(), cancel->geometry().right()) << "the title starts after Cancel";
+    EXPECT_GE(cancel->width(), cancel->sizeHint().width()) << "Cancel keeps its width";
 }

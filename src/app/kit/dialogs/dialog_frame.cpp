@@ -451,6 +451,10 @@ QWidget *dialogTitleBar(QWidget *left, QLabel *title, QWidget *right, const Titl
         row->setContentsMargins(*look.margins);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(look.titleStyle);
+    // A title longer than the room between the controls (a Japanese one,
+    // say) takes a second line rather than being cut at both ends under
+    // them.
+    title->setWordWrap(true);
     if (left)
         row->addWidget(left);
     row->addWidget(title, 1);

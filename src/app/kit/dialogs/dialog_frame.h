@@ -85,8 +85,9 @@ struct TitleBarLook {
 };
 
 // The title bar the dialogs put on top of their content: the left control,
-// the title centred in the remaining width, the right control. A missing
-// control leaves nothing in its place. The widgets become the bar's.
+// the title centred in the remaining width (on two lines where one does not
+// hold it), the right control. A missing control leaves nothing in its
+// place. The widgets become the bar's.
 QWidget *dialogTitleBar(QWidget *left, QLabel *title, QWidget *right, const TitleBarLook &look = {});
 
 // The thin line under a title bar, in the given colour.
