@@ -234,11 +234,11 @@ TEST_F(BookArchiveTest, ThePicturesOfWebPagesStayOutOfTheArchives)
             pictures << name;
     EXPECT_EQ(pictures, QStringList{QString(*own->file->attachmentPath + picture)});
 
-    ASSERT_TRUE(runTask(ImportUtil::exportFVXSection(web, env.out, QStringLiteral("Web"))));
+    // A web section whose folder holds only its page picture has nothing of
+    // its own to pack: it fails as one without a folder does.
+    EXPECT_THROW(runTask(ImportUtil::exportFVXSection(web, env.out, QStringLiteral("Web"))), std::exception);
+    EXPECT_FALSE(QFileInfo::exists(QDir(env.out).filePath(QStringLiteral("Web.fvs"))));
     ASSERT_TRUE(runTask(ImportUtil::exportFVXSection(files, env.out, QStringLiteral("Files"))));
-    const QStringList webEntries = entryNames(QDir(env.out).filePath(QStringLiteral("Web.fvs")));
-    EXPECT_EQ(webEntries, (QStringList{BookFolderTree::sectionFolderName(*web->id) + QLatin1Char('/'),
-                                       BookFolderTree::sectionFolderName(*web->id) + QStringLiteral("/sectionModel.json")}));
     const QStringList fileEntries = entryNames(QDir(env.out).filePath(QStringLiteral("Files.fvs")));
     EXPECT_FALSE(fileEntries.contains(BookFolderTree::sectionFolderName(*files->id) + QLatin1Char('/') + stale));
     EXPECT_TRUE(fileEntries.contains(BookFolderTree::sectionFolderName(*files->id) + QLatin1Char('/')

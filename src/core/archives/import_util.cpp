@@ -435,13 +435,30 @@ QCoro::Task<ImportResultPtr> ImportUtil::importFVXBook(QString archivePath, QStr
 
 // ---------------------------------------------------------------- section archive
 
+namespace {
+
+// Whether a section has a folder of its own to pack: a folder that holds
+// only the picture of a web section's page (made here from the link, and
+// left out of archives) counts as none, so such a section exports as it did
+// before its picture was made.
+bool holdsSectionFiles(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return std::any_of(names.cbegin(), names.cend(),
+                       [](const QString &name) { return !BookFolderTree::isWebPagePictureName(name); });
+}
+
+} // namespace
+
 QCoro::Task<bool> ImportUtil::exportFVXSection(SectionsPtr section, QString folder, QString title, Progress progress)
 {
     try {
         if (!section || !section->bookId || !section->id)
             throw std::runtime_error("The section has no book");
         const auto source = BookFolderTree::sectionFolder(*section->bookId, *section->id);
-        if (!source || !QFileInfo(*source).isDir())
+        if (!source || !holdsSectionFiles(*source))
             throw FileSystemException(QStringLiteral("No such directory"), source.value_or(text(section->id)));
         const QString root = BookFolderTree::sectionFolderName(*section->id);
         const QByteArray json = QByteArray::fromStdString(section->toJson().dump());
