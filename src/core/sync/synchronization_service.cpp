@@ -626,7 +626,8 @@ QCoro::Task<> SynchronizationService::findPresentFiles(const std::vector<ServerE
             folders << *folder;
     }
     const QSet<QString> missingFolders = co_await FilePresence::missing(folders, FilePresence::AnyEntry);
-    QStringList expected;
+    // Each file in its item's own folder, where the item is written.
+    QStringList expected, expectedItems;
     for (const ServerEntry *entry : accepted) {
         const Book &book = *entry->item.metadata;
         if (!willDownload(book) || !book.sections)
@@ -642,16 +643,19 @@ QCoro::Task<> SynchronizationService::findPresentFiles(const std::vector<ServerE
             for (const auto &item : section->attachments) {
                 if (!item->file)
                     continue;
-                const QString own = BookFolderTree::attachmentPathText(bookId, sectionId, item->id.value_or(QString()));
-                if (const auto path = BookFolderTree::filePath(own, item->file->originalFileName.value_or(QString())))
+                const QString itemId = item->id.value_or(QString());
+                if (const auto path = BookFolderTree::filePath(bookId, sectionId, itemId,
+                                                               item->file->originalFileName.value_or(QString()))) {
                     expected << *path;
+                    expectedItems << itemId;
+                }
             }
         }
     }
     const QSet<QString> missing = co_await FilePresence::missing(expected);
-    for (const QString &path : std::as_const(expected))
-        if (!missing.contains(path))
-            present.insert(path);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        if (!missing.contains(expected.at(i)))
+            present.insert(expectedItems.at(i));
 }
 
 qsizetype SynchronizationService::writeServerOnlySlice(const std::vector<ServerEntry *> &accepted, DbBatch &batch,
@@ -830,10 +834,10 @@ void SynchronizationService::writeSectionTree(const Book &book, Sections &sectio
             batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
             if (download && !later) {
                 downloadFile(item->file, accountOf(book));
-            } else if (download) {
-                const auto path = downloadPathOf(*item->file);
-                if (path && !later->present.contains(*path))
-                    later->downloads.push_back(item->file);
+            } else if (download && !later->present.contains(item->id.value_or(QString()))) {
+                // Queued once the batch is in: the queue looks at the file's
+                // own path there (and takes none that is not the item's).
+                later->downloads.push_back(item->file);
             }
         }
         if (item->headline)

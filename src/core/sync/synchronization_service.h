@@ -169,7 +169,8 @@ public:
     // committed: the downloads of their item files (those not found on disk
     // already) and their covers and map views.
     struct AfterCommit {
-        // Item files checked beforehand and found on disk: not downloaded.
+        // Items whose files were checked beforehand and found on disk (by
+        // item id): not downloaded.
         QSet<QString> present;
         std::vector<FilePtr> downloads;
         std::vector<BookPtr> books;
@@ -178,8 +179,8 @@ public:
     // transfers are queued at once, or left in `later` when given.
     void _insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder, AfterCommit *later = nullptr);
     // Steps of writing one slice of books only the server has: those whose
-    // rows would take over another book's (logged, left out), the item files
-    // of the rest found on disk already (added to `present`), and their rows
+    // rows would take over another book's (logged, left out), the items of
+    // the rest whose files are on disk already (added to `present`), and their rows
     // (returns how many sections and items were written).
     QCoro::Task<std::vector<ServerEntry *>> acceptedServerOnly(std::vector<ServerEntry *> slice,
                                                                QHash<QString, QString> &claimed);
@@ -359,9 +360,6 @@ private:
     // rows, in the section's order; item files are fetched when the book is
     // downloaded.
     void writeSectionTree(const Book &book, Sections &section, DbBatch &batch, AfterCommit *later = nullptr);
-    // Where an item file of the book would lie once downloaded (its own
-    // folder), as downloadFile looks for it.
-    static std::optional<QString> downloadPathOf(const File &file);
     // Whether a book only the server has is downloaded here when written.
     bool willDownload(const Book &book) const;
     void clearPendingStatuses(DbBatch &batch, const QString &bookId);
