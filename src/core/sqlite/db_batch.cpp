@@ -368,6 +368,7 @@ void DbBatch::commitNow()
 
 struct DbBatchWriter::Job {
     DbBatch::Statements statements;
+    QStringList newBooks;
     std::function<void()> hook;
     std::unique_ptr<SqliteTransaction> transaction;
     std::exception_ptr error;
@@ -384,6 +385,7 @@ QCoro::Task<> DbBatch::commit()
     SqliteDatabase *const main = _db;
     auto job = std::make_shared<DbBatchWriter::Job>();
     job->statements = takeStatements();
+    job->newBooks = _newBooks;
     job->hook = commitHook();
     QCoro::Task<> running;
     try {
@@ -552,11 +554,43 @@ void DbBatchWriter::shareDamage()
         _main.takeDamage(*_db);
 }
 
+void DbBatchWriter::setForeignKeys(bool on)
+{
+    _db->execScript(on ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF"));
+    _foreignKeysOff = !on;
+}
+
+namespace {
+// Whether any of these books has a row in the store.
+bool anyBookStored(SqliteDatabase &db, const QStringList &ids)
+{
+    for (qsizetype from = 0; from < ids.size(); from += SqliteDatabase::maxListedParameters) {
+        const SqliteDatabase::InList in =
+            SqliteDatabase::inList(ids.mid(from, SqliteDatabase::maxListedParameters));
+        if (db.queryValue(QStringLiteral("SELECT 1 FROM Book WHERE id IN (%1) LIMIT 1").arg(in.sql), in.params))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 QCoro::Task<> DbBatchWriter::start(std::shared_ptr<Job> job)
 {
+    // Every batch but one of new books runs with the foreign-key checks,
+    // whatever became of the one before.
+    const bool unchecked = !job->newBooks.isEmpty();
+    if (_foreignKeysOff != unchecked)
+        setForeignKeys(!unchecked);
     // From this BEGIN IMMEDIATE on, no other connection writes until the
     // worker's COMMIT or ROLLBACK.
     job->transaction = std::make_unique<SqliteTransaction>(*_db);
+    if (unchecked && anyBookStored(*_db, job->newBooks)) {
+        // Not all new here: the batch replaces or parks a stored book, whose
+        // rows below it go by the cascades. It runs as any batch.
+        job->transaction.reset();
+        setForeignKeys(true);
+        job->transaction = std::make_unique<SqliteTransaction>(*_db);
+    }
     _busy.store(true, std::memory_order_release);
     // One worker for every writer: one commit at a time, and the connection
     // used by one thread at a time.
@@ -568,6 +602,13 @@ QCoro::Task<> DbBatchWriter::start(std::shared_ptr<Job> job)
             job->error = std::current_exception();
         }
         job->transaction.reset(); // rolls back what was not committed
+        if (_foreignKeysOff) {
+            try {
+                setForeignKeys(true);
+            } catch (...) {
+                // Left off: the next batch turns them on before it begins.
+            }
+        }
         _busy.store(false, std::memory_order_release);
     };
     return onWorker<void>(std::move(work), WorkerPool::DbBatch);

@@ -664,6 +664,14 @@ qsizetype SynchronizationService::writeServerOnlySlice(const std::vector<ServerE
     qsizetype rows = 0;
     const int count = int(accepted.size());
     batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + ? WHERE userId IS ?"), {count, userId});
+    // Each book is written whole, its rows after the rows they name (the
+    // book, then each section and its items), and the checks above left
+    // out those whose rows would take another book's: the store's
+    // foreign-key checks may be spared while none of them is stored yet.
+    QStringList ids;
+    for (const ServerEntry *entry : accepted)
+        ids << entry->item.metadata->id.value_or(QString());
+    batch.writesNewBooks(ids);
     for (int i = 0; i < count; ++i) {
         const Book &book = *accepted[i]->item.metadata;
         if (book.sections) {
