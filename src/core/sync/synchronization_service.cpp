@@ -811,13 +811,15 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
     int sectionPosition = 0;
     if (book->sections) {
         std::vector<SectionsPtr> kept;
+        std::vector<Sections *> written;
         for (const auto &section : *book->sections) {
             if (section->status < 0)
                 continue;
             section->manualOrder = sectionPosition++;
-            writeSectionTree(*book, *section, batch, later);
             kept.push_back(section);
+            written.push_back(section.get());
         }
+        writeSectionTrees(*book, written, batch, later);
         book->sections = std::move(kept);
     }
     if (later)
@@ -828,17 +830,34 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
 
 void SynchronizationService::writeSectionTree(const Book &book, Sections &section, DbBatch &batch, AfterCommit *later)
 {
+    writeSectionTrees(book, {&section}, batch, later);
+}
+
+void SynchronizationService::writeSectionTrees(const Book &book, const std::vector<Sections *> &sections,
+                                               DbBatch &batch, AfterCommit *later)
+{
+    // The rows of one table one after another, which the batch sends as a
+    // few statements of many rows, each after the rows it names: the
+    // sections, their items, then the items' files and headlines.
     const QString bookId = book.id.value_or(QString());
     const bool download = book.download;
-    section.bookId = bookId;
-    batch.insertRecord(QStringLiteral("Section"), section, ConflictAlgorithm::Replace);
-    const QString sectionId = section.id.value_or(QString());
-    int itemPosition = 0;
-    for (const auto &item : section.attachments) {
-        setItemIds(*item, bookId, sectionId);
-        item->manualOrder = itemPosition++;
-        batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
-        if (item->file) {
+    for (Sections *section : sections) {
+        section->bookId = bookId;
+        batch.insertRecord(QStringLiteral("Section"), *section, ConflictAlgorithm::Replace);
+    }
+    for (Sections *section : sections) {
+        const QString sectionId = section->id.value_or(QString());
+        int itemPosition = 0;
+        for (const auto &item : section->attachments) {
+            setItemIds(*item, bookId, sectionId);
+            item->manualOrder = itemPosition++;
+            batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
+        }
+    }
+    for (Sections *section : sections) {
+        for (const auto &item : section->attachments) {
+            if (!item->file)
+                continue;
             batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
             if (download && !later) {
                 downloadFile(item->file, accountOf(book));
@@ -848,9 +867,11 @@ void SynchronizationService::writeSectionTree(const Book &book, Sections &sectio
                 later->downloads.push_back(item->file);
             }
         }
-        if (item->headline)
-            batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
     }
+    for (Sections *section : sections)
+        for (const auto &item : section->attachments)
+            if (item->headline)
+                batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
 }
 
 QCoro::Task<> SynchronizationService::_handleServerBookFiles(BookPtr book)

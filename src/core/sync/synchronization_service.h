@@ -360,6 +360,9 @@ private:
     // rows, in the section's order; item files are fetched when the book is
     // downloaded.
     void writeSectionTree(const Book &book, Sections &section, DbBatch &batch, AfterCommit *later = nullptr);
+    // The same for several sections of the book, in their order.
+    void writeSectionTrees(const Book &book, const std::vector<Sections *> &sections, DbBatch &batch,
+                           AfterCommit *later = nullptr);
     // Whether a book only the server has is downloaded here when written.
     bool willDownload(const Book &book) const;
     void clearPendingStatuses(DbBatch &batch, const QString &bookId);
