@@ -304,7 +304,8 @@ void DbBatch::setCommitHookForTests(std::function<void()> hook)
 
 DbBatch::Statements DbBatch::takeStatements()
 {
-    Statements out{std::move(_ops), std::move(_rowBlocks), std::move(_sqls), std::move(_args)};
+    Statements out{std::move(_ops), std::move(_rowBlocks), std::move(_sqls), std::move(_args), std::move(_newBooks)};
+    _newBooks.clear();
     _ops.clear();
     _rowBlocks.clear();
     _rowBlockUsed = 0;
@@ -322,6 +323,7 @@ void DbBatch::giveBack(Statements &&statements)
     _rowBlocks = std::move(statements.rowBlocks);
     _sqls = std::move(statements.sqls);
     _args = std::move(statements.args);
+    _newBooks = std::move(statements.newBooks);
     _shapes.clear();
     _rowBlockUsed = _rowBlocks.empty() ? 0 : _rowBlocks.back().size;
 }
@@ -431,7 +433,6 @@ void DbBatch::commitNow()
 
 struct DbBatchWriter::Job {
     DbBatch::Statements statements;
-    QStringList newBooks;
     std::function<void()> hook;
     std::unique_ptr<SqliteTransaction> transaction;
     std::exception_ptr error;
@@ -448,7 +449,6 @@ QCoro::Task<> DbBatch::commit()
     SqliteDatabase *const main = _db;
     auto job = std::make_shared<DbBatchWriter::Job>();
     job->statements = takeStatements();
-    job->newBooks = _newBooks;
     job->hook = commitHook();
     QCoro::Task<> running;
     try {
@@ -641,13 +641,13 @@ QCoro::Task<> DbBatchWriter::start(std::shared_ptr<Job> job)
 {
     // Every batch but one of new books runs with the foreign-key checks,
     // whatever became of the one before.
-    const bool unchecked = !job->newBooks.isEmpty();
+    const bool unchecked = !job->statements.newBooks.isEmpty();
     if (_foreignKeysOff != unchecked)
         setForeignKeys(!unchecked);
     // From this BEGIN IMMEDIATE on, no other connection writes until the
     // worker's COMMIT or ROLLBACK.
     job->transaction = std::make_unique<SqliteTransaction>(*_db);
-    if (unchecked && anyBookStored(*_db, job->newBooks)) {
+    if (unchecked && anyBookStored(*_db, job->statements.newBooks)) {
         // Not all new here: the batch replaces or parks a stored book, whose
         // rows below it go by the cascades. It runs as any batch.
         job->transaction.reset();

@@ -168,6 +168,7 @@ private:
         std::vector<RowBlock> rowBlocks;
         std::vector<QString> sqls;
         std::vector<QVariantList> args;
+        QStringList newBooks;
     };
     Statements takeStatements();
     void giveBack(Statements &&statements);
