@@ -129,6 +129,11 @@ int main(int argc, char **argv)
     Steps steps;
     const bool shared = app.arguments().contains(QStringLiteral("--shared"));
     const bool disk = app.arguments().contains(QStringLiteral("--disk"));
+    // "--books N": a smaller library, for runs under a profiler (valgrind)
+    // whose figures are compared with each other, never with the goal.
+    int bookCount = 2000;
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--books")); at >= 0 && at + 1 < app.arguments().size())
+        bookCount = std::max(1, app.arguments().at(at + 1).toInt());
     if (!disk && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
         qputenv("TMPDIR", "/dev/shm");
     TempHome home;
@@ -156,7 +161,7 @@ int main(int argc, char **argv)
     std::vector<Json> books;
     const QString owner = shared ? otherId : userId;
     steps.done("set-up: home, server, users");
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < bookCount; ++i)
         books.push_back(makeBook(owner, i, time, !shared));
     steps.done(shared ? "2,000 books built" : "2,000 books built, 100,000 empty files made");
     serverThread.run([&](FolvanexServer &) {

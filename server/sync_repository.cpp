@@ -307,30 +307,46 @@ namespace {
 void appendEscaped(QByteArray &out, const std::string &text)
 {
     static const char hex[] = "0123456789abcdef";
-    const char *data = text.data();
+    const auto *data = reinterpret_cast<const unsigned char *>(text.data());
     const size_t size = text.size();
-    size_t plain = 0; // start of the run of characters that need no escape
+    // A book's text is JSON itself: a quote to escape every few characters.
+    // The escaped length first, then the text written in place, rather than
+    // an append for every run between two quotes (most of the server's time
+    // for a listing of thousands of books).
+    size_t escapedSize = size;
     for (size_t i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(data[i]);
+        const unsigned char c = data[i];
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
-        out.append(data + plain, qsizetype(i - plain));
-        plain = i + 1;
-        switch (c) {
-        case '"': out.append("\\\"", 2); break;
-        case '\\': out.append("\\\\", 2); break;
-        case '\b': out.append("\\b", 2); break;
-        case '\f': out.append("\\f", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        default: {
-            const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
-            out.append(escaped, 6);
+        const bool shortEscape = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t';
+        escapedSize += shortEscape ? 1 : 5;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(escapedSize));
+    char *to = out.data() + at;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = data[i];
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *to++ = char(c);
+            continue;
         }
+        *to++ = '\\';
+        switch (c) {
+        case '"': *to++ = '"'; break;
+        case '\\': *to++ = '\\'; break;
+        case '\b': *to++ = 'b'; break;
+        case '\f': *to++ = 'f'; break;
+        case '\n': *to++ = 'n'; break;
+        case '\r': *to++ = 'r'; break;
+        case '\t': *to++ = 't'; break;
+        default:
+            *to++ = 'u';
+            *to++ = '0';
+            *to++ = '0';
+            *to++ = hex[c >> 4];
+            *to++ = hex[c & 0xf];
         }
     }
-    out.append(data + plain, qsizetype(size - plain));
 }
 } // namespace
 

@@ -198,6 +198,53 @@ TEST_F(SqliteDatabaseTest, BatchRowsBindEveryKindAsSingleStatementsDo)
     }
 }
 
+TEST_F(SqliteDatabaseTest, InsertsOfOneFormInARowActAsOneStatementEach)
+{
+    // A batch sends inserts of one form that follow each other as
+    // statements of several rows: each row still meets the rows before it
+    // under its conflict rule, and a failing row stores nothing of the batch.
+    db->execScript(QStringLiteral("CREATE TABLE Section (id TEXT PRIMARY KEY, title TEXT, n INTEGER)"));
+    struct Case {
+        const char *table;
+        ConflictAlgorithm conflict;
+        const char *titleOfRepeated; // nullptr: the batch fails
+    };
+    const Case cases[] = {
+        {"P", ConflictAlgorithm::Replace, "second"},
+        {"Section", ConflictAlgorithm::Replace, "second"}, // updated in place
+        {"P", ConflictAlgorithm::Ignore, "first"},
+        {"P", ConflictAlgorithm::None, nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        SCOPED_TRACE(table.toStdString() + " " + std::to_string(int(c.conflict)));
+        db->execute(QStringLiteral("DELETE FROM ") + table);
+        const QString textColumn = table == QLatin1String("P") ? QStringLiteral("name") : QStringLiteral("title");
+        // 40 rows (more than one statement takes), the 21st repeating the
+        // 6th's id.
+        DbBatch batch(db.get());
+        for (int i = 0; i < 40; ++i) {
+            const QString id = i == 20 ? QStringLiteral("r5") : QStringLiteral("r%1").arg(i);
+            batch.insert(table,
+                         DbRow{{QStringLiteral("id"), id},
+                               {textColumn, i == 20 ? QStringLiteral("second") : QStringLiteral("first")},
+                               {QStringLiteral("n"), i}},
+                         c.conflict);
+        }
+        if (!c.titleOfRepeated) {
+            EXPECT_THROW(batch.commitNow(), SqliteError);
+            EXPECT_EQ(count(table), 0);
+            continue;
+        }
+        batch.commitNow();
+        EXPECT_EQ(count(table), 39);
+        EXPECT_EQ(db->queryValue(QStringLiteral("SELECT %2 FROM %1 WHERE id = 'r5'").arg(table, textColumn))->toString(),
+                  QString::fromLatin1(c.titleOfRepeated));
+        EXPECT_EQ(db->queryValue(QStringLiteral("SELECT sum(n) FROM %1").arg(table))->toInt(),
+                  780 - (c.conflict == ConflictAlgorithm::Ignore ? 20 : 5));
+    }
+}
+
 TEST_F(SqliteDatabaseTest, IdentifiersAreQuoted)
 {
     EXPECT_EQ(SqliteDatabase::quoteIdentifier("TabV2abc"), "\"TabV2abc\"");

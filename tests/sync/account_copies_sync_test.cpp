@@ -115,4 +115,54 @@ TEST(SyncAccounts, EachAccountKeepsItsBooksAndItsUnsentEditGoesUpUnderItself)
     env.expectBothSidesAgree();
 }
 
+
+TEST(SyncAccounts, AFirstSynchronisationParksTheOtherAccountsLiveCopyWithEveryRowOfIt)
+{
+    // Books new to an account are written without the store's foreign-key
+    // checks; one that another account holds live here is not new to the
+    // store: its rows go to that account's parked copy, the ones only that
+    // copy has included, and none stays in the first account's book.
+    SyncEnv env;
+    const QString ann = env.userId;
+    const QString bob = env.otherId;
+    for (const QString &id : {ann, bob}) {
+        UserBean row;
+        row.userId = id;
+        row.userName = env.server.user(id)->userName;
+        runTask(SQLIteService::getInstance().insertUser(row));
+    }
+    BookPtr shared = env.makeBook("Shared Notes", 10, bob);
+    shared->userId = bob;
+    SectionsPtr ideas = env.addSection(shared, "Ideas", 10);
+    env.addHeadline(shared, ideas, "First idea", 10);
+    env.serverPut(shared, bob);
+    env.repo.share(*shared->id, ann, SyncRepository::kRead | SyncRepository::kEdit);
+    const QString id = *shared->id;
+
+    env.switchTo(bob);
+    env.runSync();
+    // Bob adds a section and does not synchronise.
+    auto &store = SQLIteService::getInstance();
+    Sections::Args args;
+    args.bookId = id;
+    args.title = QStringLiteral("Bob's plan");
+    args.createTime = SyncEnv::t(50);
+    args.updateTime = SyncEnv::t(50);
+    SectionsPtr plan = Sections::create(args);
+    plan->reorderUpdateTime = SyncEnv::t(50);
+    plan->status = 1;
+    plan->manualOrder = 1;
+    runTask(store.insertSection(plan));
+
+    // Ann's first synchronisation: the book is new to her.
+    env.switchTo(ann);
+    env.runSync();
+    EXPECT_EQ(sectionTitles(env.local(id)), QStringList({"Ideas"}));
+    EXPECT_EQ(env.queryLocal("SELECT count(*) FROM Section WHERE bookId = ?", {id}).toInt(), 1);
+    EXPECT_EQ(env.queryLocal("SELECT count(*) FROM pragma_foreign_key_check").toInt(), 0);
+
+    // Bob's copy comes back whole.
+    env.switchTo(bob);
+    EXPECT_EQ(sectionTitles(env.local(id)), QStringList({"Ideas", "Bob's plan"}));
+}
 } // namespace

@@ -46,12 +46,52 @@ std::optional<FileFolderIds> parseAttachmentPath(const QString &path)
 }
 } // namespace
 
+namespace {
+// A relative path of plain components only: no leading "/", no empty, "."
+// or ".." component (a closing "/" allowed), nothing a system could read as
+// a separator or a drive. Joined to a folder it names something below that
+// folder, whatever the folder.
+bool isPlainRelative(const QString &relative)
+{
+    if (relative.isEmpty())
+        return false;
+    qsizetype start = 0;
+    const qsizetype size = relative.size();
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size) {
+            const QChar c = relative.at(i);
+            if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() == 0)
+                return false;
+            if (c != QLatin1Char('/'))
+                continue;
+        }
+        const qsizetype length = i - start;
+        const bool closingSlash = i == size && length == 0 && size > 0;
+        if (!closingSlash) {
+            if (length == 0)
+                return false;
+            if (relative.at(start) == QLatin1Char('.')
+                && (length == 1 || (length == 2 && relative.at(start + 1) == QLatin1Char('.'))))
+                return false;
+        }
+        start = i + 1;
+    }
+    return true;
+}
+} // namespace
+
 std::optional<QString> BookFolderTree::inside(const QString &relative)
 {
     const QString root = FileUtil::appSupportPath;
     if (root.isEmpty())
         return std::nullopt;
     const QString path = root + QLatin1Char('/') + relative;
+    // The paths of the tree are built from ids and checked names: plain
+    // components, which a synchronisation joins for every file of the
+    // library. Their check is a look at each character, not two cleanings
+    // of the whole path.
+    if (isPlainRelative(relative))
+        return path;
     // The components were checked one by one; this is the last guard that
     // the joined path stays in the tree and below the root.
     if (!PathSafety::isInside(root, path) || QDir::cleanPath(path) == QDir::cleanPath(root))
@@ -106,6 +146,15 @@ std::optional<QString> BookFolderTree::filePath(const QString &attachmentPath, c
     if (!folder)
         return std::nullopt;
     return *folder + QLatin1Char('/') + originalFileName;
+}
+
+std::optional<QString> BookFolderTree::filePath(const QString &bookId, const QString &sectionId, const QString &fileId,
+                                                const QString &originalFileName)
+{
+    if (!isId(bookId) || !isId(sectionId) || !isId(fileId) || !PathSafety::isSafeName(originalFileName))
+        return std::nullopt;
+    return inside(bookFolderName(bookId) + QLatin1Char('/') + sectionFolderName(sectionId) + QLatin1Char('/')
+                  + fileFolderName(fileId) + QLatin1Char('/') + originalFileName);
 }
 
 QString BookFolderTree::pdfRenditionName(const QString &originalFileName)

@@ -50,6 +50,11 @@ public:
 
     // Absolute files.
     static std::optional<QString> filePath(const QString &attachmentPath, const QString &originalFileName);
+    // The file of an item in its own folder, by the item's ids: the same
+    // path as from the attachmentPath those ids make, without reading that
+    // text back (a first synchronisation looks for every file of a library).
+    static std::optional<QString> filePath(const QString &bookId, const QString &sectionId, const QString &fileId,
+                                           const QString &originalFileName);
     // The PDF rendition of a Word, PowerPoint or Excel file, beside it.
     static std::optional<QString> pdfRenditionPath(const QString &attachmentPath, const QString &originalFileName);
     static std::optional<QString> coverPath(const QString &bookId);

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <map>
 #include <new>
+#include <optional>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -302,7 +304,8 @@ void DbBatch::setCommitHookForTests(std::function<void()> hook)
 
 DbBatch::Statements DbBatch::takeStatements()
 {
-    Statements out{std::move(_ops), std::move(_rowBlocks), std::move(_sqls), std::move(_args)};
+    Statements out{std::move(_ops), std::move(_rowBlocks), std::move(_sqls), std::move(_args), std::move(_newBooks)};
+    _newBooks.clear();
     _ops.clear();
     _rowBlocks.clear();
     _rowBlockUsed = 0;
@@ -320,18 +323,79 @@ void DbBatch::giveBack(Statements &&statements)
     _rowBlocks = std::move(statements.rowBlocks);
     _sqls = std::move(statements.sqls);
     _args = std::move(statements.args);
+    _newBooks = std::move(statements.newBooks);
     _shapes.clear();
     _rowBlockUsed = _rowBlocks.empty() ? 0 : _rowBlocks.back().size;
 }
+
+namespace {
+// Rows inserted by one statement at most, and the parameters it may bind at
+// most (SQLite's smallest limit).
+constexpr int kRowsPerInsert = 16;
+constexpr int kParametersPerInsert = 999;
+
+// The text that inserts `rows` rows of the form of the one-row insert
+// `sql` (whose values are `values` parameters), or an empty text when it
+// has no such form.
+QString rowsInsertSql(const QString &sql, int values, int rows)
+{
+    const QString one = QLatin1Char('(') + SqliteDatabase::placeholders(values) + QLatin1Char(')');
+    const QString marker = QStringLiteral(" VALUES ") + one;
+    const qsizetype at = sql.indexOf(marker);
+    if (at < 0 || !sql.startsWith(QLatin1String("INSERT ")) || sql.indexOf(marker, at + 1) >= 0)
+        return {};
+    QString out = sql.left(at) + QStringLiteral(" VALUES ") + one;
+    for (int i = 1; i < rows; ++i)
+        out += QStringLiteral(", ") + one;
+    return out + sql.mid(at + marker.size());
+}
+} // namespace
 
 void DbBatch::runStatements(SqliteDatabase &db, const Statements &statements, const std::function<void()> &hook)
 {
     // Ops of one form share their text: keep a prepared statement for each
     // of the last few texts, found by the text's storage.
     std::vector<std::pair<const QChar *, SqliteStatement>> prepared;
+    // Inserts of one form that follow each other go as one statement of
+    // several rows: the same rows written in the same order, each checked
+    // against those before it, as one statement each would (SQLite runs a
+    // statement's rows one after the other), without the setting up and
+    // closing of the tables and indexes for every row, which was a fifth
+    // of the work of a batch of new books. By text and number of rows.
+    std::map<std::pair<const QChar *, int>, std::optional<SqliteStatement>> severalRows;
     static const QVariantList none;
-    for (const Op &op : statements.ops) {
+    const auto &ops = statements.ops;
+    for (size_t k = 0; k < ops.size();) {
+        const Op &op = ops[k];
         const QString &sql = statements.sqls[op.sql];
+        if (op.rowBlock >= 0 && op.rowValues > 0) {
+            int rows = 1;
+            const int most = std::min(kRowsPerInsert, kParametersPerInsert / op.rowValues);
+            while (rows < most && k + size_t(rows) < ops.size() && ops[k + size_t(rows)].sql == op.sql
+                   && ops[k + size_t(rows)].rowBlock >= 0 && ops[k + size_t(rows)].rowValues == op.rowValues)
+                ++rows;
+            if (rows > 1) {
+                auto [entry, added] = severalRows.try_emplace({sql.constData(), rows});
+                if (added) {
+                    const QString text = rowsInsertSql(sql, op.rowValues, rows);
+                    if (!text.isEmpty())
+                        entry->second.emplace(db.prepare(text));
+                }
+                if (entry->second) {
+                    SqliteStatement &stmt = *entry->second;
+                    stmt.reset();
+                    for (int r = 0; r < rows; ++r) {
+                        const Op &row = ops[k + size_t(r)];
+                        stmt.bindEncodedAt(statements.rowBlocks[size_t(row.rowBlock)].data.get() + row.rowOffset,
+                                           row.rowValues, r * row.rowValues + 1);
+                    }
+                    stmt.run();
+                    k += size_t(rows);
+                    continue;
+                }
+            }
+        }
+        ++k;
         auto it = std::find_if(prepared.begin(), prepared.end(),
                                [&sql](const auto &entry) { return entry.first == sql.constData(); });
         if (it == prepared.end()) {
@@ -349,6 +413,7 @@ void DbBatch::runStatements(SqliteDatabase &db, const Statements &statements, co
         stmt.run();
     }
     prepared.clear();
+    severalRows.clear();
     if (hook)
         hook();
 }
@@ -552,11 +617,43 @@ void DbBatchWriter::shareDamage()
         _main.takeDamage(*_db);
 }
 
+void DbBatchWriter::setForeignKeys(bool on)
+{
+    _db->execScript(on ? QStringLiteral("PRAGMA foreign_keys = ON") : QStringLiteral("PRAGMA foreign_keys = OFF"));
+    _foreignKeysOff = !on;
+}
+
+namespace {
+// Whether any of these books has a row in the store.
+bool anyBookStored(SqliteDatabase &db, const QStringList &ids)
+{
+    for (qsizetype from = 0; from < ids.size(); from += SqliteDatabase::maxListedParameters) {
+        const SqliteDatabase::InList in =
+            SqliteDatabase::inList(ids.mid(from, SqliteDatabase::maxListedParameters));
+        if (db.queryValue(QStringLiteral("SELECT 1 FROM Book WHERE id IN (%1) LIMIT 1").arg(in.sql), in.params))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 QCoro::Task<> DbBatchWriter::start(std::shared_ptr<Job> job)
 {
+    // Every batch but one of new books runs with the foreign-key checks,
+    // whatever became of the one before.
+    const bool unchecked = !job->statements.newBooks.isEmpty();
+    if (_foreignKeysOff != unchecked)
+        setForeignKeys(!unchecked);
     // From this BEGIN IMMEDIATE on, no other connection writes until the
     // worker's COMMIT or ROLLBACK.
     job->transaction = std::make_unique<SqliteTransaction>(*_db);
+    if (unchecked && anyBookStored(*_db, job->statements.newBooks)) {
+        // Not all new here: the batch replaces or parks a stored book, whose
+        // rows below it go by the cascades. It runs as any batch.
+        job->transaction.reset();
+        setForeignKeys(true);
+        job->transaction = std::make_unique<SqliteTransaction>(*_db);
+    }
     _busy.store(true, std::memory_order_release);
     // One worker for every writer: one commit at a time, and the connection
     // used by one thread at a time.
@@ -568,6 +665,13 @@ QCoro::Task<> DbBatchWriter::start(std::shared_ptr<Job> job)
             job->error = std::current_exception();
         }
         job->transaction.reset(); // rolls back what was not committed
+        if (_foreignKeysOff) {
+            try {
+                setForeignKeys(true);
+            } catch (...) {
+                // Left off: the next batch turns them on before it begins.
+            }
+        }
         _busy.store(false, std::memory_order_release);
     };
     return onWorker<void>(std::move(work), WorkerPool::DbBatch);

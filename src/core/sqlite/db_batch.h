@@ -66,6 +66,16 @@ public:
     // Commits on the writer however few its statements are: for a batch
     // whose few statements each change many rows (every row of a book).
     void preferWriter() { _preferWriter = true; }
+    // The batch writes these books whole (their rows and every row below
+    // them, each after the row it names) and nothing else that relies on
+    // the foreign keys. When it commits on the writer and none of these
+    // books is stored when its transaction begins, it runs without the
+    // foreign-key checks: each of its rows would look up its book and
+    // section, rows the batch itself wrote just before, and no cascade can
+    // fire, as no stored book is replaced or removed. A book stored by then
+    // (another account's live copy, which the batch parks) makes it run
+    // with the checks, as any batch.
+    void writesNewBooks(const QStringList &bookIds) { _newBooks += bookIds; }
 
     // Tests: called by every commit after its statements ran and before the
     // transaction ends. An exception it throws rolls the batch back and
@@ -121,6 +131,7 @@ private:
 
     SqliteDatabase *_db;
     bool _preferWriter = false;
+    QStringList _newBooks;
     // A deque: a batch of a few hundred thousand rows grows without moving
     // the ops it already holds.
     std::deque<Op> _ops;
@@ -157,6 +168,7 @@ private:
         std::vector<RowBlock> rowBlocks;
         std::vector<QString> sqls;
         std::vector<QVariantList> args;
+        QStringList newBooks;
     };
     Statements takeStatements();
     void giveBack(Statements &&statements);
@@ -269,6 +281,9 @@ private:
     // Opens the transaction (on this thread, throwing when it cannot) and
     // starts the rest on the worker.
     QCoro::Task<> start(std::shared_ptr<Job> job);
+    // Turns the connection's foreign-key checks on or off (outside a
+    // transaction only).
+    void setForeignKeys(bool on);
     // Damage the worker's connection found stops the main one too.
     void shareDamage();
     // SQLite's call after every commit of a connection in WAL mode.
@@ -279,6 +294,9 @@ private:
     std::unique_ptr<SqliteDatabase> _db;
     // True from the BEGIN until the worker is done with the connection.
     std::atomic<bool> _busy = false;
+    // The connection's foreign-key checks were turned off for a batch of new
+    // books (DbBatch::writesNewBooks) and not yet on again.
+    bool _foreignKeysOff = false;
     // Tells this writer from a later one made for a connection at the same
     // address.
     quint64 _serial;

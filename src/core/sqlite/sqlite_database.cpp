@@ -300,11 +300,22 @@ void SqliteStatement::bindEncoded(const char *data, int count)
     if (expected != count)
         throw SqliteError(QStringLiteral("Statement takes %1 parameters, %2 given").arg(expected).arg(count),
                           SQLITE_RANGE);
+    bindEncodedAt(data, count, 1);
+}
+
+void SqliteStatement::bindEncodedAt(const char *data, int count, int first)
+{
+    if (first < 1 || first - 1 + count > sqlite3_bind_parameter_count(_stmt))
+        throw SqliteError(QStringLiteral("Statement takes %1 parameters, %2 given from %3")
+                              .arg(sqlite3_bind_parameter_count(_stmt))
+                              .arg(count)
+                              .arg(first),
+                          SQLITE_RANGE);
     const auto take = [&data](void *into, size_t size) {
         std::memcpy(into, data, size);
         data += size;
     };
-    for (int i = 1; i <= count; ++i) {
+    for (int i = first; i < first + count; ++i) {
         const auto kind = static_cast<BoundKind>(*data++);
         switch (kind) {
         case BoundKind::Integer: {
@@ -572,8 +583,20 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::openForReading(const QString &pa
     return openWith(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
 }
 
+void SqliteDatabase::initializeLibrary()
+{
+    static const bool initialized = [] {
+        // Refused once the library is initialised (someone else used it
+        // first): it then counts, as before.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    (void)initialized;
+}
+
 std::unique_ptr<SqliteDatabase> SqliteDatabase::openWith(const QString &path, int flags)
 {
+    initializeLibrary();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

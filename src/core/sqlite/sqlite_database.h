@@ -45,6 +45,9 @@ public:
     // Values written by encodeRow: bound straight from that buffer, which
     // must stay as it is until the next bind, reset or release.
     void bindEncoded(const char *data, int count);
+    // The same for `count` of the statement's parameters from number
+    // `first` on (one row of a statement that inserts several).
+    void bindEncodedAt(const char *data, int count, int first);
 
     // A row's values as one flat record (a kind byte, then the value: eight
     // bytes for a number, a length and the bytes for a text or blob), each
@@ -139,6 +142,10 @@ private:
 // thread at a time.
 class SqliteDatabase {
 public:
+    // Sets the library up once per process, before its first use (every
+    // open does it): SQLite keeps no count of its memory, a count taken
+    // under a process-wide lock at every allocation and never read here.
+    static void initializeLibrary();
     // Opens (creating when missing) the file; throws SqliteError.
     static std::unique_ptr<SqliteDatabase> open(const QString &path);
     // Opens a file that must exist, for reading only (a second connection

@@ -355,15 +355,27 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
                                                                                  std::vector<BookPtr> localBooks,
                                                                                  std::optional<QString> runUser)
 {
-    auto &db = SQLIteService::getInstance();
     const QString userId = runUser.value_or(CurrentUser::id());
     std::vector<BookUploadRequest> requests;
     // Section and item ids written by server books of this run, by book.
     QHash<QString, QString> claimed;
+    co_await mergeLocalBooks(serverMap, localBooks, userId, claimed, requests);
+    co_await insertServerOnlyBooks(serverMap, userId, claimed);
+    appendOwedDeletions(serverMap, requests);
+    // The ids claimed by this run's books (one entry per section and item of
+    // the whole library) go with the local books: freeing them here would
+    // hold the loop at the end of a first synchronisation.
+    releaseOffLoop(std::move(localBooks), std::move(claimed));
+    co_return requests;
+}
 
-    // Phase one: every local book, merged in chunks. The files the
-    // local-only merges of a chunk look for are looked for all at once on
-    // workers, while the chunk before is merged.
+QCoro::Task<> SynchronizationService::mergeLocalBooks(ServerMap &serverMap, const std::vector<BookPtr> &localBooks,
+                                                      const QString &userId, QHash<QString, QString> &claimed,
+                                                      std::vector<BookUploadRequest> &requests)
+{
+    // Every local book, merged in chunks. The files the local-only merges of
+    // a chunk look for are looked for all at once on workers, while the
+    // chunk before is merged.
     const auto localOnlyFrom = [&serverMap, &localBooks](size_t from) {
         std::vector<BookPtr> books;
         const size_t to = std::min(localBooks.size(), from + size_t(kChunkSize));
@@ -378,111 +390,144 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     if (!localBooks.empty())
         nextLookUp = lookForFiles(localOnlyFrom(0));
     for (size_t start = 0, end = 0; start < localBooks.size(); start = end) {
-        SqliteDatabase *sqlite = co_await db.database();
-        DbBatch batch(sqlite);
-        std::vector<FileUploadRequest> owed;
         // Merges of books held here mostly rewrite little; they go by count.
         end = std::min(localBooks.size(), start + size_t(kChunkSize));
-        // Server copies that cannot be merged are left for a later run: their
-        // index rows are not written, and the run keeps its listing time.
-        std::map<QString, QString> refused;
-        std::vector<BookPtr> copies;
-        for (size_t i = start; i < end; ++i) {
-            auto it = serverMap.find(localBooks[i]->id.value_or(QString()));
-            if (it == serverMap.end() || !it->second.item.metadata)
-                continue;
-            try {
-                checkMergeTimes(localBooks[i].get(), *it->second.item.metadata);
-                copies.push_back(it->second.item.metadata);
-            } catch (const std::exception &e) {
-                refused.emplace(it->first, QString::fromUtf8(e.what()));
-            }
-        }
-        std::map<QString, QString> clashes = co_await refuseForeignRows(copies, claimed);
-        refused.merge(clashes);
+        std::map<QString, QString> refused = co_await refusedServerCopies(serverMap, localBooks, start, end, claimed);
         _presence = co_await nextLookUp;
         if (end < localBooks.size())
             nextLookUp = lookForFiles(localOnlyFrom(end));
-        for (size_t i = start; i < end; ++i) {
-            // Each merge queues its book's transfers: none once another
-            // account has signed in (they would be refused anyway).
-            requireUser(userId);
-            BookPtr local = localBooks[i];
-            const QString id = local->id.value_or(QString());
-            std::optional<ServerEntry> entry;
-            if (auto it = serverMap.find(id); it != serverMap.end()) {
-                entry = std::move(it->second);
-                serverMap.erase(it);
-            }
-            if (auto why = refused.find(id); why != refused.end()) {
-                syncLog.line(QStringLiteral("server copy of book %1 left out: %2").arg(id, why->second));
-                ++_leftOutInRun;
-                continue;
-            }
-            BookPtr serverBook = entry ? entry->item.metadata : nullptr;
-            // Read before the merge, which drops deleted rows and may hand
-            // back the server's record.
-            const bool pending = hasPendingChanges(*local);
-            const std::optional<QString> localUpdate = local->updateTime;
-            if (entry) {
-                if (entry->writeIndex)
-                    writeItemRow(batch, entry->item, userId);
-                else if (entry->fromReply && entry->item.permission)
-                    batch.update(QStringLiteral("Book"), DbRow{{QStringLiteral("permission"), *entry->item.permission}},
-                                 QStringLiteral("id = ? AND userId IS ?"), {id, userId});
-            }
-            MergeReport report;
-            BookPtr merged = co_await _mergeBook(local, serverBook, batch, &report);
-            if (!local->isCanSync)
-                continue;
-            if (!entry) {
-                requests.push_back(requestFor(*merged, 0, merged->updateTime));
-                continue;
-            }
-            const qint64 base = entry->item.baseRevision.value_or(0);
-            if (!serverBook) {
-                const bool newer = isNewer(localUpdate, entry->item.updateTime);
-                // Rows a merge kept as changed or deleted go out until the
-                // server accepts them, even when no later edit moved the
-                // book's time (the server's record may have won the merge).
-                const bool mayEdit = !entry->item.permission || (*entry->item.permission & 2);
-                if (newer || (pending && mayEdit))
-                    requests.push_back(requestFor(*merged, base, merged->updateTime));
-                // The merge sent the cover and map-view picture the server
-                // does not hold yet.
-                continue;
-            }
-            if (!(entry->item.permission.value_or(serverBook->permission) & 2))
-                continue;
-            if (localUpdate && serverBook->updateTime
-                && FormatUtil::parseServerTime(*localUpdate) < FormatUtil::parseServerTime(*serverBook->updateTime)) {
-                // The server's record won; local content the merge kept over
-                // it goes up now (rows still marked changed wait for the
-                // next run, which sends them in any case).
-                if (report.keptLocal)
-                    requests.push_back(requestFor(*merged, base, merged->updateTime));
-                continue;
-            }
-            if (merged->toJson().dump() == serverBook->toJson().dump()) {
-                // The server already holds exactly what the local side has.
-                if (pending)
-                    clearAcceptedRows(*sqlite, batch, id, owed);
-                continue;
-            }
-            requests.push_back(requestFor(*merged, base, merged->updateTime));
-        }
-        _presence = Presence();
-        requireUser(userId);
-        oweStorageDeletions(*sqlite, batch, owed, userId);
-        co_await batch.commit();
-        sendStorageDeletions(owed, userId);
+        co_await mergeLocalChunk(serverMap, localBooks, start, end, refused, userId, requests);
         if (end < localBooks.size())
             co_await QCoro::sleepFor(chunkPause);
     }
+}
 
-    // Phase two: books only the server has, in the order of the reply. The
-    // manual order of the account's books is shifted once per chunk; the
-    // book inserted last comes first.
+QCoro::Task<std::map<QString, QString>> SynchronizationService::refusedServerCopies(
+    const ServerMap &serverMap, const std::vector<BookPtr> &localBooks, size_t start, size_t end,
+    QHash<QString, QString> &claimed)
+{
+    // Server copies that cannot be merged are left for a later run: their
+    // index rows are not written, and the run keeps its listing time.
+    std::map<QString, QString> refused;
+    std::vector<BookPtr> copies;
+    for (size_t i = start; i < end; ++i) {
+        auto it = serverMap.find(localBooks[i]->id.value_or(QString()));
+        if (it == serverMap.end() || !it->second.item.metadata)
+            continue;
+        try {
+            checkMergeTimes(localBooks[i].get(), *it->second.item.metadata);
+            copies.push_back(it->second.item.metadata);
+        } catch (const std::exception &e) {
+            refused.emplace(it->first, QString::fromUtf8(e.what()));
+        }
+    }
+    std::map<QString, QString> clashes = co_await refuseForeignRows(copies, claimed);
+    refused.merge(clashes);
+    co_return refused;
+}
+
+QCoro::Task<> SynchronizationService::mergeLocalChunk(ServerMap &serverMap, const std::vector<BookPtr> &localBooks,
+                                                      size_t start, size_t end,
+                                                      const std::map<QString, QString> &refused,
+                                                      const QString &userId, std::vector<BookUploadRequest> &requests)
+{
+    SqliteDatabase *sqlite = co_await SQLIteService::getInstance().database();
+    DbBatch batch(sqlite);
+    std::vector<FileUploadRequest> owed;
+    for (size_t i = start; i < end; ++i) {
+        // Each merge queues its book's transfers: none once another
+        // account has signed in (they would be refused anyway).
+        requireUser(userId);
+        BookPtr local = localBooks[i];
+        const QString id = local->id.value_or(QString());
+        std::optional<ServerEntry> entry;
+        if (auto it = serverMap.find(id); it != serverMap.end()) {
+            entry = std::move(it->second);
+            serverMap.erase(it);
+        }
+        if (auto why = refused.find(id); why != refused.end()) {
+            syncLog.line(QStringLiteral("server copy of book %1 left out: %2").arg(id, why->second));
+            ++_leftOutInRun;
+            continue;
+        }
+        BookPtr serverBook = entry ? entry->item.metadata : nullptr;
+        // Read before the merge, which drops deleted rows and may hand
+        // back the server's record.
+        const bool pending = hasPendingChanges(*local);
+        const std::optional<QString> localUpdate = local->updateTime;
+        if (entry) {
+            if (entry->writeIndex)
+                writeItemRow(batch, entry->item, userId);
+            else if (entry->fromReply && entry->item.permission)
+                batch.update(QStringLiteral("Book"), DbRow{{QStringLiteral("permission"), *entry->item.permission}},
+                             QStringLiteral("id = ? AND userId IS ?"), {id, userId});
+        }
+        MergeReport report;
+        BookPtr merged = co_await _mergeBook(local, serverBook, batch, &report);
+        if (!local->isCanSync)
+            continue;
+        bool serverHoldsIt = false;
+        if (auto request = uploadDecision(*merged, entry ? &*entry : nullptr, localUpdate, pending, report,
+                                          serverHoldsIt)) {
+            requests.push_back(std::move(*request));
+        } else if (serverHoldsIt && pending) {
+            clearAcceptedRows(*sqlite, batch, id, owed);
+        }
+    }
+    _presence = Presence();
+    requireUser(userId);
+    oweStorageDeletions(*sqlite, batch, owed, userId);
+    co_await batch.commit();
+    sendStorageDeletions(owed, userId);
+}
+
+std::optional<BookUploadRequest> SynchronizationService::uploadDecision(const Book &merged, const ServerEntry *entry,
+                                                                        const std::optional<QString> &localUpdate,
+                                                                        bool pending, const MergeReport &report,
+                                                                        bool &serverHoldsIt)
+{
+    serverHoldsIt = false;
+    if (!entry)
+        return requestFor(merged, 0, merged.updateTime);
+    const qint64 base = entry->item.baseRevision.value_or(0);
+    const BookPtr &serverBook = entry->item.metadata;
+    if (!serverBook) {
+        const bool newer = isNewer(localUpdate, entry->item.updateTime);
+        // Rows a merge kept as changed or deleted go out until the
+        // server accepts them, even when no later edit moved the
+        // book's time (the server's record may have won the merge).
+        const bool mayEdit = !entry->item.permission || (*entry->item.permission & 2);
+        if (newer || (pending && mayEdit))
+            return requestFor(merged, base, merged.updateTime);
+        // The merge sent the cover and map-view picture the server
+        // does not hold yet.
+        return std::nullopt;
+    }
+    if (!(entry->item.permission.value_or(serverBook->permission) & 2))
+        return std::nullopt;
+    if (localUpdate && serverBook->updateTime
+        && FormatUtil::parseServerTime(*localUpdate) < FormatUtil::parseServerTime(*serverBook->updateTime)) {
+        // The server's record won; local content the merge kept over
+        // it goes up now (rows still marked changed wait for the
+        // next run, which sends them in any case).
+        if (report.keptLocal)
+            return requestFor(merged, base, merged.updateTime);
+        return std::nullopt;
+    }
+    if (merged.toJson().dump() == serverBook->toJson().dump()) {
+        // The server already holds exactly what the local side has.
+        serverHoldsIt = true;
+        return std::nullopt;
+    }
+    return requestFor(merged, base, merged.updateTime);
+}
+
+QCoro::Task<> SynchronizationService::insertServerOnlyBooks(ServerMap &serverMap, const QString &userId,
+                                                            QHash<QString, QString> &claimed)
+{
+    // Books only the server has, in the order of the reply. The manual order
+    // of the account's books is shifted once per slice; the book inserted
+    // last comes first.
     std::vector<ServerEntry *> serverOnly;
     for (auto &[uuid, entry] : serverMap)
         if (entry.item.metadata)
@@ -496,6 +541,7 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
     // order, and the phase ends when the last has. A commit that fails stops
     // the run before the next starts. (Fewer, larger commits write each page
     // of the tables' indexes fewer times: the ids are random.)
+    auto &db = SQLIteService::getInstance();
     std::unique_ptr<DbBatch> building;
     AfterCommit buildingLater;
     qsizetype builtItems = 0;
@@ -508,80 +554,17 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         end = chunkEnd(
             start, serverOnly.size(), [&](size_t i) { return serverOnly[i]->item.metadata.get(); }, newBookSliceBooks,
             newBookSliceItems);
-        std::vector<BookPtr> books;
-        for (size_t i = start; i < end; ++i)
-            books.push_back(serverOnly[i]->item.metadata);
-        const std::map<QString, QString> refused = co_await refuseForeignRows(books, claimed);
-        std::vector<ServerEntry *> accepted;
-        for (size_t i = start; i < end; ++i) {
-            const QString bookId = serverOnly[i]->item.metadata->id.value_or(QString());
-            if (auto why = refused.find(bookId); why != refused.end()) {
-                syncLog.line(QStringLiteral("server book %1 left out: %2").arg(bookId, why->second));
-                ++_leftOutInRun;
-                continue;
-            }
-            accepted.push_back(serverOnly[i]);
-        }
-        // The item files of books downloaded here that lie on disk already
-        // (the account's own books, made on another device with this one's
-        // folders), looked for on a worker rather than one stat at a time
-        // on the loop. A book without a folder here has none of its files:
-        // one look at the folder spares a look at each of them, which on a
-        // new computer's first synchronisation is every file of the library.
-        QStringList folders;
-        for (const ServerEntry *entry : accepted) {
-            const Book &book = *entry->item.metadata;
-            if (!willDownload(book) || !book.sections)
-                continue;
-            if (const auto folder = BookFolderTree::bookFolder(book.id.value_or(QString())))
-                folders << *folder;
-        }
-        const QSet<QString> missingFolders = co_await FilePresence::missing(folders, FilePresence::AnyEntry);
-        QStringList expected;
-        for (const ServerEntry *entry : accepted) {
-            const Book &book = *entry->item.metadata;
-            if (!willDownload(book) || !book.sections)
-                continue;
-            const QString bookId = book.id.value_or(QString());
-            const auto folder = BookFolderTree::bookFolder(bookId);
-            if (folder && missingFolders.contains(*folder))
-                continue;
-            for (const auto &section : *book.sections) {
-                if (section->status < 0)
-                    continue;
-                const QString sectionId = section->id.value_or(QString());
-                for (const auto &item : section->attachments) {
-                    if (!item->file)
-                        continue;
-                    const QString own = BookFolderTree::attachmentPathText(bookId, sectionId, item->id.value_or(QString()));
-                    if (const auto path = BookFolderTree::filePath(own, item->file->originalFileName.value_or(QString())))
-                        expected << *path;
-                }
-            }
-        }
-        const QSet<QString> missing = co_await FilePresence::missing(expected);
-        for (const QString &path : std::as_const(expected))
-            if (!missing.contains(path))
-                buildingLater.present.insert(path);
+        const std::vector<ServerEntry *> accepted =
+            co_await acceptedServerOnly({serverOnly.begin() + qsizetype(start), serverOnly.begin() + qsizetype(end)},
+                                        claimed);
+        co_await findPresentFiles(accepted, buildingLater.present);
 
         if (!building) {
             SqliteDatabase *sqlite = co_await db.database();
             building = std::make_unique<DbBatch>(sqlite);
             building->preferWriter();
         }
-        const int count = int(accepted.size());
-        building->execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + ? WHERE userId IS ?"),
-                          {count, userId});
-        for (int i = 0; i < count; ++i) {
-            const Book &book = *accepted[i]->item.metadata;
-            if (book.sections) {
-                builtItems += qsizetype(book.sections->size());
-                for (const auto &section : *book.sections)
-                    builtItems += qsizetype(section->attachments.size());
-            }
-            writeItemRow(*building, accepted[i]->item, userId);
-            _insertServerBookToBatch(accepted[i]->item.metadata, *building, count - 1 - i, &buildingLater);
-        }
+        builtItems += writeServerOnlySlice(accepted, *building, userId, buildingLater);
         if (builtItems >= newBookCommitItems || end >= serverOnly.size()) {
             if (committing) {
                 co_await commitRun;
@@ -603,9 +586,109 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         committing = false;
         runAfterCommit(committingLater, userId);
     }
+}
 
-    // Phase three: deletions the server has not accepted yet.
-    for (auto &[uuid, entry] : serverMap) {
+QCoro::Task<std::vector<SynchronizationService::ServerEntry *>> SynchronizationService::acceptedServerOnly(
+    std::vector<ServerEntry *> slice, QHash<QString, QString> &claimed)
+{
+    std::vector<BookPtr> books;
+    for (const ServerEntry *entry : slice)
+        books.push_back(entry->item.metadata);
+    const std::map<QString, QString> refused = co_await refuseForeignRows(books, claimed);
+    std::vector<ServerEntry *> accepted;
+    for (ServerEntry *entry : slice) {
+        const QString bookId = entry->item.metadata->id.value_or(QString());
+        if (auto why = refused.find(bookId); why != refused.end()) {
+            syncLog.line(QStringLiteral("server book %1 left out: %2").arg(bookId, why->second));
+            ++_leftOutInRun;
+            continue;
+        }
+        accepted.push_back(entry);
+    }
+    co_return accepted;
+}
+
+QCoro::Task<> SynchronizationService::findPresentFiles(const std::vector<ServerEntry *> &accepted,
+                                                       QSet<QString> &present)
+{
+    // The item files of books downloaded here that lie on disk already
+    // (the account's own books, made on another device with this one's
+    // folders), looked for on a worker rather than one stat at a time
+    // on the loop. A book without a folder here has none of its files:
+    // one look at the folder spares a look at each of them, which on a
+    // new computer's first synchronisation is every file of the library.
+    QStringList folders;
+    for (const ServerEntry *entry : accepted) {
+        const Book &book = *entry->item.metadata;
+        if (!willDownload(book) || !book.sections)
+            continue;
+        if (const auto folder = BookFolderTree::bookFolder(book.id.value_or(QString())))
+            folders << *folder;
+    }
+    const QSet<QString> missingFolders = co_await FilePresence::missing(folders, FilePresence::AnyEntry);
+    // Each file in its item's own folder, where the item is written.
+    QStringList expected, expectedItems;
+    for (const ServerEntry *entry : accepted) {
+        const Book &book = *entry->item.metadata;
+        if (!willDownload(book) || !book.sections)
+            continue;
+        const QString bookId = book.id.value_or(QString());
+        const auto folder = BookFolderTree::bookFolder(bookId);
+        if (folder && missingFolders.contains(*folder))
+            continue;
+        for (const auto &section : *book.sections) {
+            if (section->status < 0)
+                continue;
+            const QString sectionId = section->id.value_or(QString());
+            for (const auto &item : section->attachments) {
+                if (!item->file)
+                    continue;
+                const QString itemId = item->id.value_or(QString());
+                if (const auto path = BookFolderTree::filePath(bookId, sectionId, itemId,
+                                                               item->file->originalFileName.value_or(QString()))) {
+                    expected << *path;
+                    expectedItems << itemId;
+                }
+            }
+        }
+    }
+    const QSet<QString> missing = co_await FilePresence::missing(expected);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        if (!missing.contains(expected.at(i)))
+            present.insert(expectedItems.at(i));
+}
+
+qsizetype SynchronizationService::writeServerOnlySlice(const std::vector<ServerEntry *> &accepted, DbBatch &batch,
+                                                       const QString &userId, AfterCommit &later)
+{
+    qsizetype rows = 0;
+    const int count = int(accepted.size());
+    batch.execute(QStringLiteral("UPDATE Book SET manualOrder = manualOrder + ? WHERE userId IS ?"), {count, userId});
+    // Each book is written whole, its rows after the rows they name (the
+    // book, then each section and its items), and the checks above left
+    // out those whose rows would take another book's: the store's
+    // foreign-key checks may be spared while none of them is stored yet.
+    QStringList ids;
+    for (const ServerEntry *entry : accepted)
+        ids << entry->item.metadata->id.value_or(QString());
+    batch.writesNewBooks(ids);
+    for (int i = 0; i < count; ++i) {
+        const Book &book = *accepted[i]->item.metadata;
+        if (book.sections) {
+            rows += qsizetype(book.sections->size());
+            for (const auto &section : *book.sections)
+                rows += qsizetype(section->attachments.size());
+        }
+        writeItemRow(batch, accepted[i]->item, userId);
+        _insertServerBookToBatch(accepted[i]->item.metadata, batch, count - 1 - i, &later);
+    }
+    return rows;
+}
+
+void SynchronizationService::appendOwedDeletions(const ServerMap &serverMap, std::vector<BookUploadRequest> &requests)
+{
+    // Deletions the server has not accepted yet.
+    for (const auto &[uuid, entry] : serverMap) {
         if (entry.item.metadata || !entry.item.deleted.value_or(false))
             continue;
         BookUploadRequest::Args args;
@@ -614,11 +697,6 @@ QCoro::Task<std::vector<BookUploadRequest>> SynchronizationService::getUploadLis
         requests.emplace_back(true, QString::fromStdString(entry.item.toJson().dump()), entry.item.updateTime,
                               entry.item.uuid, args);
     }
-    // The ids claimed by this run's books (one entry per section and item of
-    // the whole library) go with the local books: freeing them here would
-    // hold the loop at the end of a first synchronisation.
-    releaseOffLoop(std::move(localBooks), std::move(claimed));
-    co_return requests;
 }
 
 namespace {
@@ -733,13 +811,15 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
     int sectionPosition = 0;
     if (book->sections) {
         std::vector<SectionsPtr> kept;
+        std::vector<Sections *> written;
         for (const auto &section : *book->sections) {
             if (section->status < 0)
                 continue;
             section->manualOrder = sectionPosition++;
-            writeSectionTree(*book, *section, batch, later);
             kept.push_back(section);
+            written.push_back(section.get());
         }
+        writeSectionTrees(*book, written, batch, later);
         book->sections = std::move(kept);
     }
     if (later)
@@ -750,29 +830,48 @@ void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBat
 
 void SynchronizationService::writeSectionTree(const Book &book, Sections &section, DbBatch &batch, AfterCommit *later)
 {
+    writeSectionTrees(book, {&section}, batch, later);
+}
+
+void SynchronizationService::writeSectionTrees(const Book &book, const std::vector<Sections *> &sections,
+                                               DbBatch &batch, AfterCommit *later)
+{
+    // The rows of one table one after another, which the batch sends as a
+    // few statements of many rows, each after the rows it names: the
+    // sections, their items, then the items' files and headlines.
     const QString bookId = book.id.value_or(QString());
     const bool download = book.download;
-    section.bookId = bookId;
-    batch.insertRecord(QStringLiteral("Section"), section, ConflictAlgorithm::Replace);
-    const QString sectionId = section.id.value_or(QString());
-    int itemPosition = 0;
-    for (const auto &item : section.attachments) {
-        setItemIds(*item, bookId, sectionId);
-        item->manualOrder = itemPosition++;
-        batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
-        if (item->file) {
+    for (Sections *section : sections) {
+        section->bookId = bookId;
+        batch.insertRecord(QStringLiteral("Section"), *section, ConflictAlgorithm::Replace);
+    }
+    for (Sections *section : sections) {
+        const QString sectionId = section->id.value_or(QString());
+        int itemPosition = 0;
+        for (const auto &item : section->attachments) {
+            setItemIds(*item, bookId, sectionId);
+            item->manualOrder = itemPosition++;
+            batch.insertRecord(QStringLiteral("Attachment"), *item, ConflictAlgorithm::Replace);
+        }
+    }
+    for (Sections *section : sections) {
+        for (const auto &item : section->attachments) {
+            if (!item->file)
+                continue;
             batch.insertRecord(QStringLiteral("File"), *item->file, ConflictAlgorithm::Replace);
             if (download && !later) {
                 downloadFile(item->file, accountOf(book));
-            } else if (download) {
-                const auto path = downloadPathOf(*item->file);
-                if (path && !later->present.contains(*path))
-                    later->downloads.push_back(item->file);
+            } else if (download && !later->present.contains(item->id.value_or(QString()))) {
+                // Queued once the batch is in: the queue looks at the file's
+                // own path there (and takes none that is not the item's).
+                later->downloads.push_back(item->file);
             }
         }
-        if (item->headline)
-            batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
     }
+    for (Sections *section : sections)
+        for (const auto &item : section->attachments)
+            if (item->headline)
+                batch.insert(QStringLiteral("Headline"), item->headline->toDBJson(), ConflictAlgorithm::Replace);
 }
 
 QCoro::Task<> SynchronizationService::_handleServerBookFiles(BookPtr book)

@@ -136,6 +136,28 @@ public:
     // given); the list stops, throwing, once another account is signed in.
     QCoro::Task<std::vector<BookUploadRequest>> getUploadList(ServerMap &serverMap, std::vector<BookPtr> localBooks,
                                                              std::optional<QString> runUser = std::nullopt);
+    // The steps of getUploadList, in their order: every local book merged
+    // (a chunk at a time: the server copies that cannot be merged are set
+    // aside, then each book is merged and its upload decided), the books
+    // only the server has written (a slice at a time: checked, their files
+    // looked for, written), and the deletions still owed to the server.
+    QCoro::Task<> mergeLocalBooks(ServerMap &serverMap, const std::vector<BookPtr> &localBooks, const QString &userId,
+                                  QHash<QString, QString> &claimed, std::vector<BookUploadRequest> &requests);
+    QCoro::Task<std::map<QString, QString>> refusedServerCopies(const ServerMap &serverMap,
+                                                                const std::vector<BookPtr> &localBooks, size_t start,
+                                                                size_t end, QHash<QString, QString> &claimed);
+    QCoro::Task<> mergeLocalChunk(ServerMap &serverMap, const std::vector<BookPtr> &localBooks, size_t start,
+                                  size_t end, const std::map<QString, QString> &refused, const QString &userId,
+                                  std::vector<BookUploadRequest> &requests);
+    // The upload a merged book needs, if any (`entry`: its server map entry,
+    // none when the server has no such book). `serverHoldsIt` tells that the
+    // server's copy already equals the merged book.
+    struct MergeReport;
+    static std::optional<BookUploadRequest> uploadDecision(const Book &merged, const ServerEntry *entry,
+                                                           const std::optional<QString> &localUpdate, bool pending,
+                                                           const MergeReport &report, bool &serverHoldsIt);
+    QCoro::Task<> insertServerOnlyBooks(ServerMap &serverMap, const QString &userId, QHash<QString, QString> &claimed);
+    static void appendOwedDeletions(const ServerMap &serverMap, std::vector<BookUploadRequest> &requests);
     // The account's local books in id order, as getUploadList takes them:
     // whole trees, but only the Book row of a book the merge would leave as
     // it is (the server's copy unchanged, nothing pending, no file to send
@@ -147,7 +169,8 @@ public:
     // committed: the downloads of their item files (those not found on disk
     // already) and their covers and map views.
     struct AfterCommit {
-        // Item files checked beforehand and found on disk: not downloaded.
+        // Items whose files were checked beforehand and found on disk (by
+        // item id): not downloaded.
         QSet<QString> present;
         std::vector<FilePtr> downloads;
         std::vector<BookPtr> books;
@@ -155,6 +178,15 @@ public:
     // Writes a book known only to the server at the given manual order. Its
     // transfers are queued at once, or left in `later` when given.
     void _insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder, AfterCommit *later = nullptr);
+    // Steps of writing one slice of books only the server has: those whose
+    // rows would take over another book's (logged, left out), the items of
+    // the rest whose files are on disk already (added to `present`), and their rows
+    // (returns how many sections and items were written).
+    QCoro::Task<std::vector<ServerEntry *>> acceptedServerOnly(std::vector<ServerEntry *> slice,
+                                                               QHash<QString, QString> &claimed);
+    QCoro::Task<> findPresentFiles(const std::vector<ServerEntry *> &accepted, QSet<QString> &present);
+    qsizetype writeServerOnlySlice(const std::vector<ServerEntry *> &accepted, DbBatch &batch, const QString &userId,
+                                   AfterCommit &later);
     // Queues what `later` holds, for `account`.
     void runAfterCommit(AfterCommit &later, const QString &account);
     // Commits the batch, which it keeps until the commit has ended.
@@ -328,9 +360,9 @@ private:
     // rows, in the section's order; item files are fetched when the book is
     // downloaded.
     void writeSectionTree(const Book &book, Sections &section, DbBatch &batch, AfterCommit *later = nullptr);
-    // Where an item file of the book would lie once downloaded (its own
-    // folder), as downloadFile looks for it.
-    static std::optional<QString> downloadPathOf(const File &file);
+    // The same for several sections of the book, in their order.
+    void writeSectionTrees(const Book &book, const std::vector<Sections *> &sections, DbBatch &batch,
+                           AfterCommit *later = nullptr);
     // Whether a book only the server has is downloaded here when written.
     bool willDownload(const Book &book) const;
     void clearPendingStatuses(DbBatch &batch, const QString &bookId);

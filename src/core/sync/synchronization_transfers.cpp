@@ -363,8 +363,6 @@ std::optional<QString> ownFilePath(const File &file)
 }
 } // namespace
 
-std::optional<QString> SynchronizationService::downloadPathOf(const File &file) { return ownFilePath(file); }
-
 void SynchronizationService::downloadFile(FilePtr file, QString account)
 {
     const auto path = ownFilePath(*file);

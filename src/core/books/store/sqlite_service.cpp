@@ -18,7 +18,7 @@ SQLIteService::SQLIteService() = default;
 // main connection closes.
 SQLIteService::~SQLIteService() = default;
 
-void SQLIteService::initializeDBFFI() { sqlite3_initialize(); }
+void SQLIteService::initializeDBFFI() { SqliteDatabase::initializeLibrary(); }
 
 SQLIteService &SQLIteService::getInstance()
 {
