@@ -606,6 +606,19 @@ protected:
     }
 };
 
+// The middle of the first tile's preview, below its header.
+QColor tilePreviewColour(SectionPage &page)
+{
+    const QRect tile = page.listView()->visualRect(page.listModel()->index(0));
+    return page.listView()->viewport()->grab().toImage().pixelColor(tile.center() + QPoint(0, tile.height() / 5));
+}
+
+bool nearColour(const QColor &a, const char *b)
+{
+    const QColor c(QString::fromLatin1(b));
+    return std::abs(a.red() - c.red()) + std::abs(a.green() - c.green()) + std::abs(a.blue() - c.blue()) < 30;
+}
+
 } // namespace
 
 TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
@@ -628,16 +641,8 @@ TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
     QApplication::processEvents();
     ASSERT_EQ(page.listModel()->rowCount(), 1);
 
-    // The middle of the tile's preview, below its header.
-    const auto previewColour = [&] {
-        const QRect tile = page.listView()->visualRect(page.listModel()->index(0));
-        const QImage shot = page.listView()->viewport()->grab().toImage();
-        return shot.pixelColor(tile.center() + QPoint(0, tile.height() / 5));
-    };
-    const auto near = [](const QColor &a, const char *b) {
-        const QColor c(QString::fromLatin1(b));
-        return std::abs(a.red() - c.red()) + std::abs(a.green() - c.green()) + std::abs(a.blue() - c.blue()) < 30;
-    };
+    const auto previewColour = [&] { return tilePreviewColour(page); };
+    const auto near = nearColour;
     // Until the picture is made, the tile shows the link's sign on its grey.
     EXPECT_FALSE(near(previewColour(), "#12a05b"));
     ASSERT_TRUE(waitUntil([&] { return near(previewColour(), "#12a05b"); }, 90000))
@@ -655,11 +660,7 @@ TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
         SectionPage second(&again);
         second.resize(1000, 700);
         second.show();
-        const auto secondColour = [&] {
-            const QRect tile = second.listView()->visualRect(second.listModel()->index(0));
-            return second.listView()->viewport()->grab().toImage().pixelColor(tile.center() + QPoint(0, tile.height() / 5));
-        };
-        ASSERT_TRUE(waitUntil([&] { return near(secondColour(), "#12a05b"); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return near(tilePreviewColour(second), "#12a05b"); }, 30000));
     }
     EXPECT_EQ(server.requests.value(QStringLiteral("green")), requests);
 
@@ -716,13 +717,8 @@ TEST(SectionTile, AnImportedWebSectionMakesThePictureOfItsPageAgain)
     page.show();
     QApplication::processEvents();
     ASSERT_EQ(page.listModel()->rowCount(), 1);
-    const auto previewColour = [&] {
-        const QRect tile = page.listView()->visualRect(page.listModel()->index(0));
-        return page.listView()->viewport()->grab().toImage().pixelColor(tile.center() + QPoint(0, tile.height() / 5));
-    };
-    const auto green = [](const QColor &c) {
-        return std::abs(c.red() - 0x12) + std::abs(c.green() - 0xa0) + std::abs(c.blue() - 0x5b) < 30;
-    };
+    const auto previewColour = [&] { return tilePreviewColour(page); };
+    const auto green = [](const QColor &c) { return nearColour(c, "#12a05b"); };
     ASSERT_TRUE(waitUntil([&] { return green(previewColour()); }, 90000)) << previewColour().name().toStdString();
     EXPECT_TRUE(QFileInfo(*again).isFile());
 }

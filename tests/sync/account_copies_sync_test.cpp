@@ -16,6 +16,31 @@ QStringList titles(SyncEnv &env)
     return out;
 }
 
+// Both accounts' rows in the store, as their sign-ins left them.
+void storeBothUsers(SyncEnv &env)
+{
+    for (const QString &id : {env.userId, env.otherId}) {
+        UserBean row;
+        row.userId = id;
+        row.userName = env.server.user(id)->userName;
+        runTask(SQLIteService::getInstance().insertUser(row));
+    }
+}
+
+// Bob's "Shared Notes" (one section, "Ideas", with a headline) on the
+// server, shared with Ann for reading and editing.
+BookPtr bobSharesNotesWithAnn(SyncEnv &env)
+{
+    const QString bob = env.otherId;
+    BookPtr shared = env.makeBook("Shared Notes", 10, bob);
+    shared->userId = bob;
+    SectionsPtr ideas = env.addSection(shared, "Ideas", 10);
+    env.addHeadline(shared, ideas, "First idea", 10);
+    env.serverPut(shared, bob);
+    env.repo.share(*shared->id, env.userId, SyncRepository::kRead | SyncRepository::kEdit);
+    return shared;
+}
+
 QStringList sectionTitles(const BookPtr &book)
 {
     QStringList out;
@@ -30,19 +55,9 @@ TEST(SyncAccounts, EachAccountKeepsItsBooksAndItsUnsentEditGoesUpUnderItself)
     SyncEnv env;
     const QString ann = env.userId;
     const QString bob = env.otherId;
-    for (const QString &id : {ann, bob}) {
-        UserBean row;
-        row.userId = id;
-        row.userName = env.server.user(id)->userName;
-        runTask(SQLIteService::getInstance().insertUser(row));
-    }
+    storeBothUsers(env);
     // Bob's book shared with Ann for editing, Bob's own, Ann's own.
-    BookPtr shared = env.makeBook("Shared Notes", 10, bob);
-    shared->userId = bob;
-    SectionsPtr ideas = env.addSection(shared, "Ideas", 10);
-    env.addHeadline(shared, ideas, "First idea", 10);
-    env.serverPut(shared, bob);
-    env.repo.share(*shared->id, ann, SyncRepository::kRead | SyncRepository::kEdit);
+    BookPtr shared = bobSharesNotesWithAnn(env);
     BookPtr bobsOwn = env.makeBook("Bob Only", 10, bob);
     bobsOwn->userId = bob;
     env.serverPut(bobsOwn, bob);
@@ -125,18 +140,8 @@ TEST(SyncAccounts, AFirstSynchronisationParksTheOtherAccountsLiveCopyWithEveryRo
     SyncEnv env;
     const QString ann = env.userId;
     const QString bob = env.otherId;
-    for (const QString &id : {ann, bob}) {
-        UserBean row;
-        row.userId = id;
-        row.userName = env.server.user(id)->userName;
-        runTask(SQLIteService::getInstance().insertUser(row));
-    }
-    BookPtr shared = env.makeBook("Shared Notes", 10, bob);
-    shared->userId = bob;
-    SectionsPtr ideas = env.addSection(shared, "Ideas", 10);
-    env.addHeadline(shared, ideas, "First idea", 10);
-    env.serverPut(shared, bob);
-    env.repo.share(*shared->id, ann, SyncRepository::kRead | SyncRepository::kEdit);
+    storeBothUsers(env);
+    BookPtr shared = bobSharesNotesWithAnn(env);
     const QString id = *shared->id;
 
     env.switchTo(bob);
