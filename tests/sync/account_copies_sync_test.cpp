@@ -41,6 +41,22 @@ BookPtr bobSharesNotesWithAnn(SyncEnv &env)
     return shared;
 }
 
+// Bob's section "Bob's plan", added to the book here and not sent.
+SectionsPtr addUnsentPlan(const QString &bookId)
+{
+    Sections::Args args;
+    args.bookId = bookId;
+    args.title = QStringLiteral("Bob's plan");
+    args.createTime = SyncEnv::t(50);
+    args.updateTime = SyncEnv::t(50);
+    SectionsPtr plan = Sections::create(args);
+    plan->reorderUpdateTime = SyncEnv::t(50);
+    plan->status = 1;
+    plan->manualOrder = 1;
+    runTask(SQLIteService::getInstance().insertSection(plan));
+    return plan;
+}
+
 QStringList sectionTitles(const BookPtr &book)
 {
     QStringList out;
@@ -87,16 +103,7 @@ TEST(SyncAccounts, EachAccountKeepsItsBooksAndItsUnsentEditGoesUpUnderItself)
     edited->setTitle(QStringLiteral("Shared Notes, edited by Bob"));
     edited->updateTime = SyncEnv::t(50);
     runTask(store.updateBook(edited));
-    Sections::Args args;
-    args.bookId = id;
-    args.title = QStringLiteral("Bob's plan");
-    args.createTime = SyncEnv::t(50);
-    args.updateTime = SyncEnv::t(50);
-    SectionsPtr plan = Sections::create(args);
-    plan->reorderUpdateTime = SyncEnv::t(50);
-    plan->status = 1;
-    plan->manualOrder = 1;
-    runTask(store.insertSection(plan));
+    SectionsPtr plan = addUnsentPlan(id);
 
     // Ann signs in and synchronises: the server's copy, nothing of Bob's
     // edit, and nothing of it sent.
@@ -147,17 +154,7 @@ TEST(SyncAccounts, AFirstSynchronisationParksTheOtherAccountsLiveCopyWithEveryRo
     env.switchTo(bob);
     env.runSync();
     // Bob adds a section and does not synchronise.
-    auto &store = SQLIteService::getInstance();
-    Sections::Args args;
-    args.bookId = id;
-    args.title = QStringLiteral("Bob's plan");
-    args.createTime = SyncEnv::t(50);
-    args.updateTime = SyncEnv::t(50);
-    SectionsPtr plan = Sections::create(args);
-    plan->reorderUpdateTime = SyncEnv::t(50);
-    plan->status = 1;
-    plan->manualOrder = 1;
-    runTask(store.insertSection(plan));
+    addUnsentPlan(id);
 
     // Ann's first synchronisation: the book is new to her.
     env.switchTo(ann);

@@ -45,6 +45,13 @@ QImage decodeScaled(const QString &file, const QSize &size)
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
+// A picture's key in the cache: the file it is made from and the size it is
+// shown at ("<path>@<w>x<h>"; a remade file drops every key it starts).
+QString pictureKey(const QString &path, const QSize &size)
+{
+    return path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+}
+
 // What a tile's picture is made from.
 struct Job {
     QString path;
@@ -203,8 +210,7 @@ QPixmap TileThumbnails::webPicture(const Sections &section, const QSize &size)
     const std::optional<QString> path = WebPagePictures::picturePath(section);
     if (!path)
         return QPixmap();
-    const QString key = *path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
-        + QString::number(size.height());
+    const QString key = pictureKey(*path, size);
     if (const QPixmap *picture = cache_.object(key); picture && !picture->isNull())
         return *picture;
     if (cache_.contains(key) || pending_.contains(key))
@@ -243,8 +249,7 @@ QPixmap TileThumbnails::pictureOf(const QString &path, const QString &type, cons
             // What the picture is made from is part of its key: an Office
             // file whose rendition arrives, or whose upload completes (so
             // the preview service can fetch it), is asked for anew.
-            QString key = path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
-                + QString::number(size.height());
+            QString key = pictureKey(path, size);
             if (isOffice(type))
                 key += online ? (record && record->isUploaded.value_or(false) ? QStringLiteral("#online-uploaded")
                                                                                : QStringLiteral("#online"))

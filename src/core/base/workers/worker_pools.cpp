@@ -13,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -20,10 +21,9 @@ namespace {
 struct PoolSettings {
     const char *name;
     int maxThreads;
-    // How long an idle thread is kept; negative: Qt's default.
-    int expiryMs = -1;
-    // Idle threads are kept for good.
-    bool keepThreads = false;
+    // How long an idle thread is kept (negative: for good); none: Qt's
+    // default.
+    std::optional<int> expiryMs = std::nullopt;
 };
 
 PoolSettings settingsOf(WorkerPool which)
@@ -55,7 +55,7 @@ PoolSettings settingsOf(WorkerPool which)
         // counting at once but still finishes on its thread.
         return {"Thumbnails", 2 * 5, 30000};
     case WorkerPool::PreviewRender:
-        return {"PreviewRender", 2, -1, true};
+        return {"PreviewRender", 2, -1};
     case WorkerPool::Covers:
         return {"Covers", 2};
     case WorkerPool::PictureDecode:
@@ -80,10 +80,8 @@ QThreadPool *made(WorkerPool which)
     auto *pool = new QThreadPool;
     pool->setObjectName(QString::fromLatin1(settings.name));
     pool->setMaxThreadCount(settings.maxThreads);
-    if (settings.keepThreads)
-        pool->setExpiryTimeout(-1);
-    else if (settings.expiryMs >= 0)
-        pool->setExpiryTimeout(settings.expiryMs);
+    if (settings.expiryMs)
+        pool->setExpiryTimeout(*settings.expiryMs);
     return pool;
 }
 
