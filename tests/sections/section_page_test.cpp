@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QSpontaneKeyEvent>
@@ -577,6 +578,8 @@ public:
     QHash<QString, QString> colours;
     // Requests by path.
     QHash<QString, int> requests;
+    // Paths whose first request gets no answer at all.
+    QSet<QString> silentFirst;
 
     ColourPages() { listen(QHostAddress::LocalHost); }
     QString link(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/").arg(serverPort()) + path; }
@@ -589,7 +592,8 @@ protected:
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             const QList<QByteArray> request = socket->readAll().split(' ');
             const QString path = request.size() > 1 ? QString::fromLatin1(request[1]).mid(1) : QString();
-            ++requests[path];
+            if (++requests[path] == 1 && silentFirst.contains(path))
+                return;
             QByteArray body;
             QByteArray status = "404 Not Found";
             if (colours.contains(path)) {
@@ -674,6 +678,35 @@ TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
     EXPECT_NE(*second, *first);
     EXPECT_TRUE(QFileInfo(*second).isFile());
     EXPECT_FALSE(QFileInfo(*first).exists());
+}
+
+// A page that does not answer within the time limit (as the first page of a
+// run may not while the web engine starts on a busy machine) is loaded once
+// more at once, not only after the long wait for pages that gave nothing.
+TEST(SectionTile, AWebPageThatRanOutOfTimeIsLoadedOnceMore)
+{
+    SectionEnv env;
+    ColourPages server;
+    ASSERT_TRUE(server.isListening());
+    server.colours.insert(QStringLiteral("slow"), QStringLiteral("#12a05b"));
+    server.silentFirst.insert(QStringLiteral("slow"));
+    WebPagePictures::instance().setTimeLimit(2000);
+    const auto restore = qScopeGuard([] { WebPagePictures::instance().setTimeLimit(WebPagePictures::kTimeLimitMs); });
+    BookPtr book = env.makeBook("Slow web", 10);
+    SectionsPtr web = env.addSection(book, "Web", 10);
+    web->webUrl = server.link(QStringLiteral("slow"));
+    env.storeLocal(book);
+    env.host().ownBooks = {book};
+    env.host().ownBookId = book->id;
+    SectionModel model(env.sections);
+    SectionPage page(&model);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_EQ(page.listModel()->rowCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return nearColour(tilePreviewColour(page), "#12a05b"); }, 60000))
+        << tilePreviewColour(page).name().toStdString();
+    EXPECT_EQ(server.requests.value(QStringLiteral("slow")), 2);
 }
 
 // The picture of a page is made from the link on each machine: a book's

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QListView>
+#include <QScreen>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -199,6 +201,60 @@ TEST_F(Fab, ClosedItLetsClicksThroughToThePage)
     pressButton();
     ASSERT_TRUE(open());
     EXPECT_EQ(page.childAt(QPoint(50, 25)), fab) << "open, the layer takes the click";
+}
+
+// What the window shows (its backing store), not a fresh rendering of its
+// widgets: a region the repaint manager skips keeps its old pixels here.
+QImage shownPixels(QWidget &window)
+{
+    QTest::qWait(50);
+    QApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+// Over an opaque list (as the section and book pages have), the bubble goes
+// from the screen once it has closed, whether by its button, by an entry or
+// by a click beside it: no part of its picture stays over the list.
+TEST(FabOverAList, ClosedTheBubbleLeavesNoPictureOverTheList)
+{
+    const QColor base(0x20, 0x90, 0x40);
+    for (const char *how : {"button", "entry", "beside"}) {
+        QWidget page;
+        page.setAutoFillBackground(true);
+        page.resize(800, 600);
+        auto *list = new QListView(&page);
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, base);
+        list->setPalette(palette);
+        list->setGeometry(page.rect());
+        QStringList selected;
+        auto *fab = new FabWithBubbleMenu([&](const QString &v) { selected << v; }, menuItems(), {}, &page);
+        fab->setGeometry(800 - 360 - 16, 600 - 360 - 16, 360, 360);
+        fab->raise();
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QTest::mouseClick(fab->button(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return fab->isOpen(); }));
+        const QPoint inBubble = fab->mapTo(&page, fab->itemRect(0).center().toPoint());
+        ASSERT_NE(shownPixels(page).pixelColor(inBubble), base) << "the open bubble is shown";
+        if (std::string(how) == "button")
+            QTest::mouseClick(fab->button(), Qt::LeftButton);
+        else if (std::string(how) == "entry")
+            QTest::mouseClick(fab, Qt::LeftButton, {}, fab->itemRect(0).center().toPoint());
+        else
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        ASSERT_TRUE(waitFor([&] { return fab->value() == 0 && !fab->isAnimating(); }));
+        const QImage shown = shownPixels(page);
+        // Every pixel where the bubble, its arrow or its shadow was drawn, at
+        // any size on its way out, shows the list again.
+        const QRect drawn = fab->bubbleRect().united(fab->triangleRect()).adjusted(-6, -6, 6, 6).toAlignedRect();
+        int stale = 0;
+        for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+            for (int x = drawn.left(); x <= drawn.right(); ++x)
+                if (shown.pixelColor(fab->mapTo(&page, QPoint(x, y))) != base)
+                    ++stale;
+        EXPECT_EQ(stale, 0) << how << ": the closed bubble's picture stays over the list";
+    }
 }
 
 // The pages give the control a square at their lower right corner; the

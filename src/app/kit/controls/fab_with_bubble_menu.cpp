@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QPainterPath>
+#include <QSignalBlocker>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -282,10 +283,17 @@ void FabWithBubbleMenu::closeMenu()
 void FabWithBubbleMenu::runTo(double target)
 {
     updateMenuWidthIfNeeded();
+    // A finished animation reports its new end value as its value at once:
+    // taken as the control's, the close would last a single frame, with the
+    // open bubble's last picture never drawn over.
+    const double from = value_;
     animation_->stop();
-    animation_->setStartValue(value_);
-    animation_->setEndValue(target);
-    animation_->setDuration(qMax(1, qRound(animationMs * std::abs(target - value_))));
+    {
+        const QSignalBlocker quiet(animation_);
+        animation_->setStartValue(from);
+        animation_->setEndValue(target);
+    }
+    animation_->setDuration(qMax(1, qRound(animationMs * std::abs(target - from))));
     if (target > 0) {
         highlighted_ = -1;
         watchOutside(true);
@@ -368,16 +376,33 @@ void FabWithBubbleMenu::updateMask()
                     .toAlignedRect();
     }
     setMask(area);
-    // A translucent child that shrinks its mask leaves the parent's pixels
-    // under the part it no longer covers as they were: the bubble's picture
-    // would stay there until something else repainted it.
+    // A translucent child that shrinks its mask leaves the pixels under the
+    // part it no longer covers as they were: the bubble's picture would stay
+    // there until something else repainted it.
     const QRegion shown = area.translated(pos());
     if (QWidget *parent = parentWidget(); parent && !shownArea_.isEmpty()) {
         const QRegion uncovered = shownArea_ - shown;
         if (!uncovered.isEmpty())
-            parent->update(uncovered);
+            repaintBeneath(parent, uncovered);
     }
     shownArea_ = shown;
+}
+
+void FabWithBubbleMenu::repaintBeneath(QWidget *widget, const QRegion &region)
+{
+    // Updating the parent alone is not enough: an update repaints a widget
+    // only where no opaque child covers it (the page's list is one), and a
+    // child is not told that the bubble was drawn over it. Each widget under
+    // the uncovered part is asked for its own share.
+    widget->update(region);
+    for (QObject *object : widget->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (!child || child == this || child->isWindow() || !child->isVisible())
+            continue;
+        const QRegion inChild = region.translated(-child->pos()) & child->rect();
+        if (!inChild.isEmpty())
+            repaintBeneath(child, inChild);
+    }
 }
 
 void FabWithBubbleMenu::resizeEvent(QResizeEvent *event)

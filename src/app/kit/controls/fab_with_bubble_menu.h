@@ -120,6 +120,7 @@ private:
     void setValue(double value);
     void runTo(double target);
     void updateMask();
+    void repaintBeneath(QWidget *widget, const QRegion &region);
     double itemHeight(int index) const;
     double bubbleHeight() const;
     int itemAt(QPointF pos) const;

@@ -108,8 +108,18 @@ WebPagePictures &WebPagePictures::instance()
 WebPagePictures::WebPagePictures(QObject *parent) : QObject(parent)
 {
     limit_.setSingleShot(true);
-    limit_.setInterval(kTimeLimitMs);
     connect(&limit_, &QTimer::timeout, this, [this] {
+        if (current_ && !current_->retried) {
+            Job again = *current_;
+            again.retried = true;
+            queue_.push_back(std::move(again));
+            limit_.stop();
+            settle_.stop();
+            current_.reset();
+            dropView();
+            startNext();
+            return;
+        }
         Log::writeLogLine(QStringLiteral("The picture of a web section's page was not made: the page took too long."));
         finish(QImage());
     });
@@ -206,7 +216,7 @@ void WebPagePictures::startNext()
     view_->show();
     connect(page_, &QWebEnginePage::loadFinished, this, &WebPagePictures::loaded);
     connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] { finish(QImage()); });
-    limit_.start();
+    limit_.start(current_->retried ? 2 * timeLimitMs_ : timeLimitMs_);
     page_->load(QUrl(current_->url, QUrl::StrictMode));
 }
 

@@ -64,6 +64,9 @@ public:
     // shape differs from the box's.
     static void paint(QPainter &painter, const QRectF &box, const QPixmap &picture);
 
+    // The time a page has to load on its first try (tests shorten it).
+    void setTimeLimit(int ms) { timeLimitMs_ = ms; }
+
     // Whether a page is being loaded or waits for its turn.
     bool busy() const { return current_.has_value() || !queue_.empty(); }
 
@@ -75,6 +78,11 @@ private:
     struct Job {
         QString url;
         QString path;
+        // A page that ran out of time is loaded once more, at the end of the
+        // queue, with twice the time: the first page of a run waits for the
+        // web engine to start, which on a busy machine may take most of the
+        // limit.
+        bool retried = false;
     };
 
     explicit WebPagePictures(QObject *parent);
@@ -97,6 +105,7 @@ private:
     QTimer limit_;
     QTimer settle_;
     int grabs_ = 0;
+    int timeLimitMs_ = kTimeLimitMs;
     QWebEngineProfile *profile_ = nullptr;
     QWebEnginePage *page_ = nullptr;
     QWebEngineView *view_ = nullptr;
