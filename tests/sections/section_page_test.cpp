@@ -623,6 +623,18 @@ bool nearColour(const QColor &a, const char *b)
     return std::abs(a.red() - c.red()) + std::abs(a.green() - c.green()) + std::abs(a.blue() - c.blue()) < 30;
 }
 
+// A book of the user's own with one web section linking to `link`.
+SectionsPtr ownWebSection(SectionEnv &env, const QString &link)
+{
+    BookPtr book = env.makeBook("Web", 10);
+    SectionsPtr web = env.addSection(book, "Web", 10);
+    web->webUrl = link;
+    env.storeLocal(book);
+    env.host().ownBooks = {book};
+    env.host().ownBookId = book->id;
+    return web;
+}
+
 } // namespace
 
 TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
@@ -632,12 +644,7 @@ TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
     ASSERT_TRUE(server.isListening());
     server.colours.insert(QStringLiteral("green"), QStringLiteral("#12a05b"));
     server.colours.insert(QStringLiteral("pink"), QStringLiteral("#c0306a"));
-    BookPtr book = env.makeBook("Web", 10);
-    SectionsPtr web = env.addSection(book, "Web", 10);
-    web->webUrl = server.link(QStringLiteral("green"));
-    env.storeLocal(book);
-    env.host().ownBooks = {book};
-    env.host().ownBookId = book->id;
+    SectionsPtr web = ownWebSection(env, server.link(QStringLiteral("green")));
     SectionModel model(env.sections);
     SectionPage page(&model);
     page.resize(1000, 700);
@@ -654,7 +661,7 @@ TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
     const std::optional<QString> first = WebPagePictures::picturePath(*web);
     ASSERT_TRUE(first);
     EXPECT_TRUE(QFileInfo(*first).isFile());
-    EXPECT_TRUE(first->startsWith(*BookFolderTree::sectionFolder(*book->id, *web->id)));
+    EXPECT_TRUE(first->startsWith(*BookFolderTree::sectionFolder(*web->bookId, *web->id)));
 
     // Made once: a second page over the same section takes the kept picture.
     const int requests = server.requests.value(QStringLiteral("green"));
@@ -692,12 +699,7 @@ TEST(SectionTile, AWebPageThatRanOutOfTimeIsLoadedOnceMore)
     server.silentFirst.insert(QStringLiteral("slow"));
     WebPagePictures::instance().setTimeLimit(2000);
     const auto restore = qScopeGuard([] { WebPagePictures::instance().setTimeLimit(WebPagePictures::kTimeLimitMs); });
-    BookPtr book = env.makeBook("Slow web", 10);
-    SectionsPtr web = env.addSection(book, "Web", 10);
-    web->webUrl = server.link(QStringLiteral("slow"));
-    env.storeLocal(book);
-    env.host().ownBooks = {book};
-    env.host().ownBookId = book->id;
+    ownWebSection(env, server.link(QStringLiteral("slow")));
     SectionModel model(env.sections);
     SectionPage page(&model);
     page.resize(1000, 700);
