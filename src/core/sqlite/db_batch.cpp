@@ -523,7 +523,18 @@ struct DbBatchWriter::Checkpoints : std::enable_shared_from_this<Checkpoints> {
                 db = std::move(opened);
                 working.store(true, std::memory_order_release);
             }
-            sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            // Again while commits made meanwhile left frames behind (a commit
+            // asks for none while this one runs): the committing connections
+            // leave long logs to this worker, and readers look in the log
+            // for every page until it is folded in whole.
+            int frames = 0, folded = 0, before = -1;
+            while (folded > before) {
+                before = folded;
+                if (sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &folded)
+                        != SQLITE_OK
+                    || folded >= frames)
+                    break;
+            }
         } catch (const std::exception &) {
             // Not opened: the next long log asks again, and one far too
             // long is checkpointed by its own commit meanwhile.
