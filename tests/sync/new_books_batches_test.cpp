@@ -61,6 +61,7 @@ TEST(SyncNewBookBatches, AFailedBatchStoresNothingOfItsBooksAndTheNextRunBringsT
         // A slice per book, a batch per two books (a section and an item each).
         env.sync().newBookSliceBooks = 1;
         env.sync().newBookCommitItems = 4;
+        env.sync().newBookCommitItemsMost = 4;
         ServerOnlyBooks server(env, 6);
 
         int commits = 0;

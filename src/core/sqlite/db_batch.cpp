@@ -509,6 +509,8 @@ struct DbBatchWriter::Checkpoints : std::enable_shared_from_this<Checkpoints> {
     QString path;
     std::unique_ptr<SqliteDatabase> db;
     std::atomic<bool> scheduled = false;
+    // The worker's connection is open: a checkpoint asked for is made.
+    std::atomic<bool> working = false;
 
     void run()
     {
@@ -519,8 +521,20 @@ struct DbBatchWriter::Checkpoints : std::enable_shared_from_this<Checkpoints> {
                 // first reads it; until then it has nothing to checkpoint.
                 opened->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
                 db = std::move(opened);
+                working.store(true, std::memory_order_release);
             }
-            sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            // Again while commits made meanwhile left frames behind (a commit
+            // asks for none while this one runs): the committing connections
+            // leave long logs to this worker, and readers look in the log
+            // for every page until it is folded in whole.
+            int frames = 0, folded = 0, before = -1;
+            while (folded > before) {
+                before = folded;
+                if (sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &folded)
+                        != SQLITE_OK
+                    || folded >= frames)
+                    break;
+            }
         } catch (const std::exception &) {
             // Not opened: the next long log asks again, and one far too
             // long is checkpointed by its own commit meanwhile.
@@ -534,7 +548,13 @@ int DbBatchWriter::onWalCommit(void *context, sqlite3 *db, const char *name, int
     if (pages < checkpointPages)
         return SQLITE_OK;
     auto *checkpoints = static_cast<Checkpoints *>(context);
-    if (pages >= 8 * checkpointPages) {
+    // While the worker checkpoints, a long log is left to it: it folds the
+    // log in beside the next commits, and the log starts again from its
+    // beginning at the first commit after it. A first synchronisation's
+    // large batches each left the log past the mark below, and checkpointing
+    // inside their commits took a fifth of the batch writer's time.
+    const int ownMark = checkpoints->working.load(std::memory_order_acquire) ? 32 : 8;
+    if (pages >= ownMark * checkpointPages) {
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return SQLITE_OK;
     }

@@ -265,7 +265,8 @@ public:
 
     // A commit that leaves the log at least this many pages long asks for a
     // checkpoint (SQLite's own mark); one that leaves it eight times as long
-    // checkpoints itself.
+    // checkpoints itself, or 32 times as long while the worker's checkpoints
+    // are made.
     static constexpr int checkpointPages = 1000;
     // Waits for a checkpoint under way, so that one run on the main
     // connection next (one that must empty the log) is not turned away.

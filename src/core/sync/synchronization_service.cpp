@@ -13,6 +13,7 @@
 #include "books/headline.h"
 #include "books/sections.h"
 #include "base/async.h"
+#include "base/workers/worker_task.h"
 #include "base/log.h"
 #include "base/file_presence.h"
 #include "base/format_util.h"
@@ -21,6 +22,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
+#include <deque>
+#include <utility>
+#include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -539,52 +545,101 @@ QCoro::Task<> SynchronizationService::insertServerOnlyBooks(ServerMap &serverMap
     // store's batch writer while the next is built. A batch starts its
     // commit only once the one before has committed, so they commit in
     // order, and the phase ends when the last has. A commit that fails stops
-    // the run before the next starts. (Fewer, larger commits write each page
-    // of the tables' indexes fewer times: the ids are random.)
+    // the run before the next starts. The first batch is small, so that the
+    // writer starts soon; each later one holds twice as many items as the
+    // one before, up to a most: a commit writes every page of
+    // the tables' indexes that its rows changed, and the ids are random, so
+    // late in a first synchronisation every commit wrote nearly all of them
+    // (with twenty batches of the same size, their commits were two fifths
+    // of the writer's work).
     auto &db = SQLIteService::getInstance();
     std::unique_ptr<DbBatch> building;
     AfterCommit buildingLater;
     qsizetype builtItems = 0;
+    qsizetype commitAt = std::max<qsizetype>(1, newBookCommitItems);
     // The commit under way owns its batch, so a run that stops meanwhile
     // (throwing) leaves it to end alone.
     bool committing = false;
     AfterCommit committingLater;
     QCoro::Task<> commitRun;
-    for (size_t start = 0, end = 0; start < serverOnly.size(); start = end) {
-        end = chunkEnd(
+    // The transfers of committed batches, queued a portion at a time
+    // between slices: a batch of thousands of items that are new to this
+    // computer would otherwise hold the loop while all its downloads are
+    // queued.
+    std::deque<AfterCommit> committed;
+    constexpr size_t kQueuedPerTurn = 1000;
+    const auto queueCommitted = [&](size_t most) {
+        while (most > 0 && !committed.empty()) {
+            most -= runAfterCommit(committed.front(), userId, most);
+            if (committed.front().queued())
+                committed.pop_front();
+        }
+    };
+    // The files of each slice already on disk are looked for while the
+    // slice before is written (of every book of the slice: the ids of those
+    // left out are not taken).
+    const auto sliceEnd = [&](size_t start) {
+        return chunkEnd(
             start, serverOnly.size(), [&](size_t i) { return serverOnly[i]->item.metadata.get(); }, newBookSliceBooks,
             newBookSliceItems);
-        const std::vector<ServerEntry *> accepted =
-            co_await acceptedServerOnly({serverOnly.begin() + qsizetype(start), serverOnly.begin() + qsizetype(end)},
-                                        claimed);
-        co_await findPresentFiles(accepted, buildingLater.present);
+    };
+    const auto sliceAt = [&](size_t start, size_t end) {
+        return std::vector<ServerEntry *>(serverOnly.begin() + qsizetype(start), serverOnly.begin() + qsizetype(end));
+    };
+    // Transfers of the batches that did commit are queued even when the run
+    // stops (their rows are in the store).
+    try {
+        QCoro::Task<QHash<QString, QSet<QString>>> nextPresent;
+        if (!serverOnly.empty())
+            nextPresent = findPresentFiles(sliceAt(0, sliceEnd(0)));
+        for (size_t start = 0, end = 0; start < serverOnly.size(); start = end) {
+            end = sliceEnd(start);
+            const std::vector<ServerEntry *> accepted = co_await acceptedServerOnly(sliceAt(start, end), claimed);
+            const QHash<QString, QSet<QString>> present = co_await nextPresent;
+            if (end < serverOnly.size())
+                nextPresent = findPresentFiles(sliceAt(end, sliceEnd(end)));
+            for (const ServerEntry *entry : accepted)
+                if (auto found = present.constFind(entry->item.metadata->id.value_or(QString())); found != present.cend())
+                    buildingLater.present.unite(*found);
 
-        if (!building) {
-            SqliteDatabase *sqlite = co_await db.database();
-            building = std::make_unique<DbBatch>(sqlite);
-            building->preferWriter();
-        }
-        builtItems += writeServerOnlySlice(accepted, *building, userId, buildingLater);
-        if (builtItems >= newBookCommitItems || end >= serverOnly.size()) {
-            if (committing) {
-                co_await commitRun;
-                committing = false;
-                runAfterCommit(committingLater, userId);
+            if (!building) {
+                SqliteDatabase *sqlite = co_await db.database();
+                building = std::make_unique<DbBatch>(sqlite);
+                building->preferWriter();
             }
-            requireUser(userId);
-            committingLater = std::move(buildingLater);
-            buildingLater = AfterCommit();
-            builtItems = 0;
-            committing = true;
-            commitRun = commitOwned(std::move(building));
+            builtItems += writeServerOnlySlice(accepted, *building, userId, buildingLater);
+            if (builtItems >= commitAt || end >= serverOnly.size()) {
+                if (committing) {
+                    co_await commitRun;
+                    committing = false;
+                    committed.push_back(std::move(committingLater));
+                    committingLater = AfterCommit();
+                }
+                requireUser(userId);
+                committingLater = std::move(buildingLater);
+                buildingLater = AfterCommit();
+                builtItems = 0;
+                committing = true;
+                commitRun = commitOwned(std::move(building));
+                commitAt = std::max(commitAt, std::min(commitAt * 2, newBookCommitItemsMost));
+            }
+            queueCommitted(kQueuedPerTurn);
+            if (end < serverOnly.size())
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }
-        if (end < serverOnly.size())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (committing) {
+            co_await commitRun;
+            committing = false;
+            committed.push_back(std::move(committingLater));
+        }
+    } catch (...) {
+        queueCommitted(std::numeric_limits<size_t>::max());
+        throw;
     }
-    if (committing) {
-        co_await commitRun;
-        committing = false;
-        runAfterCommit(committingLater, userId);
+    while (!committed.empty()) {
+        queueCommitted(kQueuedPerTurn);
+        if (!committed.empty())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
 }
 
@@ -608,54 +663,87 @@ QCoro::Task<std::vector<SynchronizationService::ServerEntry *>> SynchronizationS
     co_return accepted;
 }
 
-QCoro::Task<> SynchronizationService::findPresentFiles(const std::vector<ServerEntry *> &accepted,
-                                                       QSet<QString> &present)
+namespace {
+// What the look for a book's item files needs of it, copied on the loop so
+// that the workers never read a record the loop goes on to change.
+struct ExpectedFiles {
+    QString bookId;
+    // (section id, item id, file name) of each file item of a live section.
+    std::vector<std::array<QString, 3>> items;
+};
+
+// The ids of the items whose files lie in their own folders, by book. A book
+// without a folder here has none of its files: one look at the folder spares
+// a look at each of them, which on a new computer's first synchronisation is
+// every file of the library.
+QHash<QString, QSet<QString>> presentItems(const std::vector<ExpectedFiles> &books)
 {
-    // The item files of books downloaded here that lie on disk already
-    // (the account's own books, made on another device with this one's
-    // folders), looked for on a worker rather than one stat at a time
-    // on the loop. A book without a folder here has none of its files:
-    // one look at the folder spares a look at each of them, which on a
-    // new computer's first synchronisation is every file of the library.
-    QStringList folders;
-    for (const ServerEntry *entry : accepted) {
-        const Book &book = *entry->item.metadata;
-        if (!willDownload(book) || !book.sections)
+    QHash<QString, QSet<QString>> present;
+    for (const ExpectedFiles &book : books) {
+        const auto folder = BookFolderTree::bookFolder(book.bookId);
+        if (!folder || !FilePresence::exists(*folder))
             continue;
-        if (const auto folder = BookFolderTree::bookFolder(book.id.value_or(QString())))
-            folders << *folder;
+        QSet<QString> found;
+        for (const auto &[sectionId, itemId, name] : book.items)
+            if (const auto path = BookFolderTree::filePath(book.bookId, sectionId, itemId, name);
+                path && FilePresence::exists(*path))
+                found.insert(itemId);
+        if (!found.isEmpty())
+            present.insert(book.bookId, std::move(found));
     }
-    const QSet<QString> missingFolders = co_await FilePresence::missing(folders, FilePresence::AnyEntry);
-    // Each file in its item's own folder, where the item is written.
-    QStringList expected, expectedItems;
-    for (const ServerEntry *entry : accepted) {
+    return present;
+}
+} // namespace
+
+QCoro::Task<QHash<QString, QSet<QString>>> SynchronizationService::findPresentFiles(
+    std::vector<ServerEntry *> slice) const
+{
+    // The item files of books downloaded here that lie on disk already (the
+    // account's own books, made on another device with this one's folders),
+    // each file in its item's own folder, where the item is written. The
+    // paths are made and looked for on a few workers: on the loop, making
+    // them was a sixth of a first synchronisation's work there. What the
+    // workers read is copied before this returns to its caller.
+    std::vector<ExpectedFiles> expected;
+    qsizetype files = 0;
+    for (const ServerEntry *entry : slice) {
         const Book &book = *entry->item.metadata;
         if (!willDownload(book) || !book.sections)
             continue;
-        const QString bookId = book.id.value_or(QString());
-        const auto folder = BookFolderTree::bookFolder(bookId);
-        if (folder && missingFolders.contains(*folder))
-            continue;
+        ExpectedFiles copy;
+        copy.bookId = book.id.value_or(QString());
         for (const auto &section : *book.sections) {
             if (section->status < 0)
                 continue;
             const QString sectionId = section->id.value_or(QString());
-            for (const auto &item : section->attachments) {
-                if (!item->file)
-                    continue;
-                const QString itemId = item->id.value_or(QString());
-                if (const auto path = BookFolderTree::filePath(bookId, sectionId, itemId,
-                                                               item->file->originalFileName.value_or(QString()))) {
-                    expected << *path;
-                    expectedItems << itemId;
-                }
-            }
+            for (const auto &item : section->attachments)
+                if (item->file)
+                    copy.items.push_back({sectionId, item->id.value_or(QString()),
+                                          item->file->originalFileName.value_or(QString())});
         }
+        files += qsizetype(copy.items.size());
+        expected.push_back(std::move(copy));
     }
-    const QSet<QString> missing = co_await FilePresence::missing(expected);
-    for (qsizetype i = 0; i < expected.size(); ++i)
-        if (!missing.contains(expected.at(i)))
-            present.insert(expectedItems.at(i));
+    QHash<QString, QSet<QString>> present;
+    if (files <= FilePresence::inlineChecks) {
+        present = presentItems(expected);
+        co_return present;
+    }
+    // Parts of about a thousand files, at most four, as FilePresence
+    // splits a long list.
+    const size_t parts = size_t(std::clamp<qsizetype>(files / 1024, 1, 4));
+    std::vector<QCoro::Task<QHash<QString, QSet<QString>>>> looking;
+    for (size_t part = 0; part < parts; ++part) {
+        const size_t from = expected.size() * part / parts, to = expected.size() * (part + 1) / parts;
+        auto look = [books = std::vector<ExpectedFiles>(std::make_move_iterator(expected.begin() + qsizetype(from)),
+                                                         std::make_move_iterator(expected.begin() + qsizetype(to)))] {
+            return presentItems(books);
+        };
+        looking.push_back(onWorker<QHash<QString, QSet<QString>>>(std::move(look)));
+    }
+    for (auto &task : looking)
+        present.insert(co_await task);
+    co_return present;
 }
 
 qsizetype SynchronizationService::writeServerOnlySlice(const std::vector<ServerEntry *> &accepted, DbBatch &batch,
@@ -788,13 +876,14 @@ QCoro::Task<> SynchronizationService::commitOwned(std::unique_ptr<DbBatch> batch
     co_await batch->commit();
 }
 
-void SynchronizationService::runAfterCommit(AfterCommit &later, const QString &account)
+size_t SynchronizationService::runAfterCommit(AfterCommit &later, const QString &account, size_t most)
 {
-    for (const FilePtr &file : later.downloads)
-        downloadFile(file, account);
-    for (const BookPtr &book : later.books)
-        fireAndForget(_handleServerBookFiles(book));
-    later = AfterCommit();
+    size_t queued = 0;
+    for (; queued < most && later.queuedDownloads < later.downloads.size(); ++queued)
+        downloadFile(std::exchange(later.downloads[later.queuedDownloads++], nullptr), account);
+    for (; queued < most && later.queuedBooks < later.books.size(); ++queued)
+        fireAndForget(_handleServerBookFiles(std::exchange(later.books[later.queuedBooks++], nullptr)));
+    return queued;
 }
 
 void SynchronizationService::_insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder,

@@ -85,11 +85,14 @@ public:
     // a few slices to a batch that commits on the store's batch writer (off
     // the loop) while the next is built, so the loop only pays for building
     // their rows. A slice ends at newBookSliceBooks books or once it holds
-    // newBookSliceItems sections and items; a batch commits once it holds
-    // newBookCommitItems. Settings: tests make them small.
+    // newBookSliceItems sections and items; the first batch commits once it
+    // holds newBookCommitItems, each later one once it holds twice as many
+    // as the one before, up to newBookCommitItemsMost. Settings: tests make
+    // them small.
     int newBookSliceBooks = 100;
     qsizetype newBookSliceItems = 1500;
     qsizetype newBookCommitItems = 6000;
+    qsizetype newBookCommitItemsMost = 48000;
     // Where the chunk of books starting at `start` ends (one past its last),
     // at `maxBooks` books or once it holds `maxItems` sections and items.
     static size_t chunkEnd(size_t start, size_t size, const std::function<const Book *(size_t)> &bookAt,
@@ -174,21 +177,26 @@ public:
         QSet<QString> present;
         std::vector<FilePtr> downloads;
         std::vector<BookPtr> books;
+        // How many of each runAfterCommit has queued so far.
+        size_t queuedDownloads = 0;
+        size_t queuedBooks = 0;
+        bool queued() const { return queuedDownloads >= downloads.size() && queuedBooks >= books.size(); }
     };
     // Writes a book known only to the server at the given manual order. Its
     // transfers are queued at once, or left in `later` when given.
     void _insertServerBookToBatch(const BookPtr &book, DbBatch &batch, int manualOrder, AfterCommit *later = nullptr);
     // Steps of writing one slice of books only the server has: those whose
-    // rows would take over another book's (logged, left out), the items of
-    // the rest whose files are on disk already (added to `present`), and their rows
+    // rows would take over another book's (logged, left out), the items
+    // whose files are on disk already (ids by book), and their rows
     // (returns how many sections and items were written).
     QCoro::Task<std::vector<ServerEntry *>> acceptedServerOnly(std::vector<ServerEntry *> slice,
                                                                QHash<QString, QString> &claimed);
-    QCoro::Task<> findPresentFiles(const std::vector<ServerEntry *> &accepted, QSet<QString> &present);
+    QCoro::Task<QHash<QString, QSet<QString>>> findPresentFiles(std::vector<ServerEntry *> slice) const;
     qsizetype writeServerOnlySlice(const std::vector<ServerEntry *> &accepted, DbBatch &batch, const QString &userId,
                                    AfterCommit &later);
-    // Queues what `later` holds, for `account`.
-    void runAfterCommit(AfterCommit &later, const QString &account);
+    // Queues, for `account`, up to `most` of the transfers `later` holds
+    // that are not queued yet; returns how many it queued.
+    size_t runAfterCommit(AfterCommit &later, const QString &account, size_t most);
     // Commits the batch, which it keeps until the commit has ended.
     static QCoro::Task<> commitOwned(std::unique_ptr<DbBatch> batch);
     QCoro::Task<> _handleServerBookFiles(BookPtr book);
