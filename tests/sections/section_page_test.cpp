@@ -635,6 +635,18 @@ SectionsPtr ownWebSection(SectionEnv &env, const QString &link)
     return web;
 }
 
+// The book's section page, shown at 1000 x 700.
+struct ShownSectionPage {
+    SectionModel model;
+    SectionPage page{&model};
+    explicit ShownSectionPage(SectionEnv &env) : model(env.sections)
+    {
+        page.resize(1000, 700);
+        page.show();
+        QApplication::processEvents();
+    }
+};
+
 } // namespace
 
 TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
@@ -645,11 +657,9 @@ TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
     server.colours.insert(QStringLiteral("green"), QStringLiteral("#12a05b"));
     server.colours.insert(QStringLiteral("pink"), QStringLiteral("#c0306a"));
     SectionsPtr web = ownWebSection(env, server.link(QStringLiteral("green")));
-    SectionModel model(env.sections);
-    SectionPage page(&model);
-    page.resize(1000, 700);
-    page.show();
-    QApplication::processEvents();
+    ShownSectionPage shown(env);
+    SectionModel &model = shown.model;
+    SectionPage &page = shown.page;
     ASSERT_EQ(page.listModel()->rowCount(), 1);
 
     const auto previewColour = [&] { return tilePreviewColour(page); };
@@ -667,11 +677,8 @@ TEST(SectionTile, AWebSectionShowsAPictureOfItsPageMadeAgainWhenItsLinkChanges)
     const int requests = server.requests.value(QStringLiteral("green"));
     EXPECT_GE(requests, 1);
     {
-        SectionModel again(env.sections);
-        SectionPage second(&again);
-        second.resize(1000, 700);
-        second.show();
-        ASSERT_TRUE(waitUntil([&] { return near(tilePreviewColour(second), "#12a05b"); }, 30000));
+        ShownSectionPage second(env);
+        ASSERT_TRUE(waitUntil([&] { return near(tilePreviewColour(second.page), "#12a05b"); }, 30000));
     }
     EXPECT_EQ(server.requests.value(QStringLiteral("green")), requests);
 
@@ -700,11 +707,8 @@ TEST(SectionTile, AWebPageThatRanOutOfTimeIsLoadedOnceMore)
     WebPagePictures::instance().setTimeLimit(2000);
     const auto restore = qScopeGuard([] { WebPagePictures::instance().setTimeLimit(WebPagePictures::kTimeLimitMs); });
     ownWebSection(env, server.link(QStringLiteral("slow")));
-    SectionModel model(env.sections);
-    SectionPage page(&model);
-    page.resize(1000, 700);
-    page.show();
-    QApplication::processEvents();
+    ShownSectionPage shown(env);
+    SectionPage &page = shown.page;
     ASSERT_EQ(page.listModel()->rowCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return nearColour(tilePreviewColour(page), "#12a05b"); }, 60000))
         << tilePreviewColour(page).name().toStdString();
