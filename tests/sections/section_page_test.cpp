@@ -704,7 +704,9 @@ TEST(SectionTile, AWebPageThatRanOutOfTimeIsLoadedOnceMore)
     ASSERT_TRUE(server.isListening());
     server.colours.insert(QStringLiteral("slow"), QStringLiteral("#12a05b"));
     server.silentFirst.insert(QStringLiteral("slow"));
-    WebPagePictures::instance().setTimeLimit(2000);
+    // Short beside the program's, long enough that the second try (twice as
+    // long) still loads the page while the other test programs load the machine.
+    WebPagePictures::instance().setTimeLimit(8000);
     const auto restore = qScopeGuard([] { WebPagePictures::instance().setTimeLimit(WebPagePictures::kTimeLimitMs); });
     ownWebSection(env, server.link(QStringLiteral("slow")));
     ShownSectionPage shown(env);
