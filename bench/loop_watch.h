@@ -38,6 +38,9 @@ struct LoopWatch {
     qint64 last = 0;
     qint64 lastCpu = 0;
     qint64 longestCpu = 0;
+    // The longest gap of all, the short ones included: the figure a bench
+    // reports (a quick run's is a few ms, not nothing).
+    qint64 longest = 0;
     std::vector<Gap> gaps;
     LoopWatch()
     {
@@ -49,6 +52,7 @@ struct LoopWatch {
     {
         const qint64 now = clock.elapsed();
         const qint64 cpu = threadCpuMs();
+        longest = std::max(longest, now - last);
         if (now - last > 20)
             gaps.push_back({now - last, now, cpu - lastCpu});
         longestCpu = std::max(longestCpu, cpu - lastCpu);
@@ -59,6 +63,7 @@ struct LoopWatch {
     {
         gaps.clear();
         longestCpu = 0;
+        longest = 0;
         clock.start();
         last = 0;
         lastCpu = threadCpuMs();
@@ -69,7 +74,7 @@ struct LoopWatch {
         tick();
         timer.stop();
         std::sort(gaps.begin(), gaps.end(), std::greater<>());
-        return gaps.empty() ? 0 : gaps.front().length;
+        return longest;
     }
     // The longest stretch between two ticks counted in the UI thread's own
     // CPU time (what it spent working, not waiting for a core).
