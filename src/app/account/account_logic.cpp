@@ -145,14 +145,14 @@ QCoro::Task<> AccountLogic::setUser(UserBean user)
             config()->organization = org.value_or(Organization());
     }(userId));
     if (cfg->unreadMessageCounter) {
-        fireAndForget([](QString id) -> QCoro::Task<> {
+        fireAndForget([](QString id, int round) -> QCoro::Task<> {
             GlobalConfig *c = config();
             if (!c || !c->unreadMessageCounter)
                 co_return;
             const int count = co_await c->unreadMessageCounter(id);
             if (stillSignedIn(id))
-                config()->unreadMessageCount = count;
-        }(userId));
+                config()->setUnreadCount(round, count);
+        }(userId, cfg->unreadCountRound));
     }
     if (model)
         model->refresh();
@@ -298,7 +298,7 @@ QCoro::Task<> AccountLogic::logout()
     const bool cookieGone = co_await SessionService::forgetSignIn(false);
     if (GlobalConfig *after = config()) {
         after->assignUser(std::nullopt);
-        after->unreadMessageCount = 0;
+        after->clearUnreadCount();
     }
     if (!cookieGone)
         secretsLeftMessage();

@@ -256,7 +256,7 @@ QCoro::Task<> GlobalConfig::checkUser()
     }
     if (current)
         setUser(*current);
-    unreadMessageCount = 0;
+    clearUnreadCount();
     if (_user) {
         // The server's record carries no server URL: the stored one.
         std::optional<QString> url = storedUser.url;
@@ -275,11 +275,11 @@ QCoro::Task<> GlobalConfig::checkUser()
                 guard->organization = org;
         }(self, userId));
         if (unreadMessageCounter) {
-            fireAndForget([](QPointer<GlobalConfig> guard, QString id) -> QCoro::Task<> {
+            fireAndForget([](QPointer<GlobalConfig> guard, QString id, int round) -> QCoro::Task<> {
                 const int count = co_await guard->unreadMessageCounter(id);
                 if (guard && guard->_user && guard->_user->userId == id)
-                    guard->unreadMessageCount = count;
-            }(self, userId));
+                    guard->setUnreadCount(round, count);
+            }(self, userId, unreadCountRound));
         }
     }
     refresh();
@@ -338,19 +338,19 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
         result.reset();
     GlobalConfig &config = *live();
     if (!result) {
-        config.unreadMessageCount = 0;
+        config.clearUnreadCount();
         co_return std::nullopt;
     }
     if (reply.session)
         ApiService::useSession(*reply.session);
     if (config.unreadMessageCounter && result->userId) {
-        fireAndForget([](QString id) -> QCoro::Task<> {
+        fireAndForget([](QString id, int round) -> QCoro::Task<> {
             if (!exists())
                 co_return;
             const int count = co_await live()->unreadMessageCounter(id);
             if (exists() && live()->_user && live()->_user->userId == id)
-                live()->unreadMessageCount = count;
-        }(*result->userId));
+                live()->setUnreadCount(round, count);
+        }(*result->userId, config.unreadCountRound));
     }
     co_return result;
 }

@@ -72,6 +72,23 @@ public:
     std::optional<QString> currentBookId;
     std::optional<QString> currentSectionId;
     int unreadMessageCount = 0;
+    // Clears the badge and makes every count asked before it stale: a count
+    // that was on its way when the session failed or ended does not bring the
+    // badge back.
+    void clearUnreadCount()
+    {
+        unreadMessageCount = 0;
+        ++unreadCountRound;
+    }
+    // Sets a count asked in `round`, unless the badge was cleared since.
+    bool setUnreadCount(int round, int count)
+    {
+        if (round != unreadCountRound)
+            return false;
+        unreadMessageCount = count;
+        return true;
+    }
+    int unreadCountRound = 0;
     ServerModel server;
     AppInfo appInfo;
     std::optional<QString> locale;
