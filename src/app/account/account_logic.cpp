@@ -144,16 +144,7 @@ QCoro::Task<> AccountLogic::setUser(UserBean user)
         if (stillSignedIn(id))
             config()->organization = org.value_or(Organization());
     }(userId));
-    if (cfg->unreadMessageCounter) {
-        fireAndForget([](QString id, int round) -> QCoro::Task<> {
-            GlobalConfig *c = config();
-            if (!c || !c->unreadMessageCounter)
-                co_return;
-            const int count = co_await c->unreadMessageCounter(id);
-            if (stillSignedIn(id))
-                config()->setUnreadCount(round, count);
-        }(userId, cfg->unreadCountRound));
-    }
+    cfg->countUnread(userId);
     if (model)
         model->refresh();
 }

@@ -192,6 +192,17 @@ QString GlobalConfig::platformInfo() const
         + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')');
 }
 
+void GlobalConfig::countUnread(const QString &userId)
+{
+    if (!unreadMessageCounter)
+        return;
+    fireAndForget([](QPointer<GlobalConfig> guard, QString id, int round) -> QCoro::Task<> {
+        const int count = co_await guard->unreadMessageCounter(id);
+        if (guard && guard->_user && guard->_user->userId == id && guard->unreadCountRound == round)
+            guard->unreadMessageCount = count;
+    }(QPointer<GlobalConfig>(this), userId, unreadCountRound));
+}
+
 QCoro::Task<> GlobalConfig::checkUser()
 {
     QPointer<GlobalConfig> self(this);
@@ -274,13 +285,7 @@ QCoro::Task<> GlobalConfig::checkUser()
             if (guard && guard->_user && guard->_user->userId == id)
                 guard->organization = org;
         }(self, userId));
-        if (unreadMessageCounter) {
-            fireAndForget([](QPointer<GlobalConfig> guard, QString id, int round) -> QCoro::Task<> {
-                const int count = co_await guard->unreadMessageCounter(id);
-                if (guard && guard->_user && guard->_user->userId == id)
-                    guard->setUnreadCount(round, count);
-            }(self, userId, unreadCountRound));
-        }
+        countUnread(userId);
     }
     refresh();
 }
@@ -343,15 +348,8 @@ QCoro::Task<std::optional<UserBean>> GlobalConfig::refreshUser(std::optional<Use
     }
     if (reply.session)
         ApiService::useSession(*reply.session);
-    if (config.unreadMessageCounter && result->userId) {
-        fireAndForget([](QString id, int round) -> QCoro::Task<> {
-            if (!exists())
-                co_return;
-            const int count = co_await live()->unreadMessageCounter(id);
-            if (exists() && live()->_user && live()->_user->userId == id)
-                live()->setUnreadCount(round, count);
-        }(*result->userId, config.unreadCountRound));
-    }
+    if (result->userId)
+        config.countUnread(*result->userId);
     co_return result;
 }
 

@@ -80,15 +80,10 @@ public:
         unreadMessageCount = 0;
         ++unreadCountRound;
     }
-    // Sets a count asked in `round`, unless the badge was cleared since.
-    bool setUnreadCount(int round, int count)
-    {
-        if (round != unreadCountRound)
-            return false;
-        unreadMessageCount = count;
-        return true;
-    }
-    int unreadCountRound = 0;
+    // Asks unreadMessageCounter for the account's count and shows it when it
+    // comes, if the account is still the signed-in one and the badge was not
+    // cleared meanwhile.
+    void countUnread(const QString &userId);
     ServerModel server;
     AppInfo appInfo;
     std::optional<QString> locale;
@@ -160,6 +155,8 @@ public:
     // Where the unread message count comes from (the message store); none
     // installed: 0.
     std::function<QCoro::Task<int>(QString userId)> unreadMessageCounter;
+    // Raised by clearUnreadCount: a count asked before it is not shown.
+    int unreadCountRound = 0;
     // Replaces what fetches the queues' clearing (tests observe it).
     std::function<void()> clearAllQueues;
 

@@ -43,7 +43,7 @@ QCoro::Task<QSet<QString>> FilePresence::missing(QStringList paths, Kind kind)
     // call that waits on nothing but the processor (the folders' entries are
     // cached), so a synchronisation's hundred thousand files take a quarter
     // of the time on four cores.
-    const qsizetype parts = std::clamp<qsizetype>(paths.size() / 1024, 1, 4);
+    const qsizetype parts = workerParts(paths.size());
     std::vector<QCoro::Task<QSet<QString>>> checking;
     for (qsizetype part = 0; part < parts; ++part) {
         const qsizetype from = paths.size() * part / parts, to = paths.size() * (part + 1) / parts;

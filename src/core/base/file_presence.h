@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 // Which of many paths name no file. A section or book of thousands of files
@@ -21,6 +22,10 @@ public:
     static bool exists(const QString &path, Kind kind = AnyEntry);
     // Lists at most this long are checked on the calling thread.
     static constexpr qsizetype inlineChecks = 256;
+    // How many workers a longer list of `count` look-ups is split between
+    // (about a thousand each, at most four); part i of n items covers
+    // [n * i / parts, n * (i + 1) / parts).
+    static qsizetype workerParts(qsizetype count) { return std::clamp<qsizetype>(count / 1024, 1, 4); }
     // Tests: called on the calling thread once a long list is being checked
     // on the worker, before the result is awaited (a change made meanwhile).
     // Empty: none.

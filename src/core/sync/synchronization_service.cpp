@@ -729,9 +729,8 @@ QCoro::Task<QHash<QString, QSet<QString>>> SynchronizationService::findPresentFi
         present = presentItems(expected);
         co_return present;
     }
-    // Parts of about a thousand files, at most four, as FilePresence
-    // splits a long list.
-    const size_t parts = size_t(std::clamp<qsizetype>(files / 1024, 1, 4));
+    // Split between workers as FilePresence splits a long list, by files.
+    const size_t parts = size_t(FilePresence::workerParts(files));
     std::vector<QCoro::Task<QHash<QString, QSet<QString>>>> looking;
     for (size_t part = 0; part < parts; ++part) {
         const size_t from = expected.size() * part / parts, to = expected.size() * (part + 1) / parts;
